@@ -1,0 +1,2 @@
+// Skelwright's main routine.
+int main() { return 0; }

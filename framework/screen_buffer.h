@@ -1,0 +1,37 @@
+// TScreenBuffer: the back buffer views paint into, a grid of cells that each hold a code page 437
+// byte and a colour attribute (background in the high nibble, foreground in the low one).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/geometry.h"
+
+struct TCell {
+    std::uint8_t Char = ' ';
+    std::uint8_t Attr = 0x07;
+    friend bool operator==(const TCell&, const TCell&) = default;
+};
+
+class TScreenBuffer {
+public:
+    TScreenBuffer() = default;
+    TScreenBuffer(int width, int height) { Resize(width, height); }
+
+    void Resize(int width, int height);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    TRect Extent() const { return TRect(0, 0, width_, height_); }
+
+    TCell& At(int x, int y) { return cells_[static_cast<std::size_t>(y * width_ + x)]; }
+    const TCell& At(int x, int y) const { return cells_[static_cast<std::size_t>(y * width_ + x)]; }
+    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    void Fill(TCell cell);
+
+    friend bool operator==(const TScreenBuffer&, const TScreenBuffer&) = default;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<TCell> cells_;
+};

@@ -1,0 +1,3 @@
+#include "shared/program_info_rec.h"
+
+TProgramInfoRec ProgramInfoRec;
