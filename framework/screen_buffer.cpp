@@ -8,4 +8,6 @@ void TScreenBuffer::Resize(int width, int height) {
     cells_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), TCell{});
 }
 
-void TScreenBuffer::Fill(TCell cell) { std::fill(cells_.begin(), cells_.end(), cell); }
+void TScreenBuffer::Fill(TCell cell) {
+    std::fill(cells_.begin(), cells_.end(), cell);
+}

@@ -14,7 +14,7 @@ struct TCell {
 };
 
 class TScreenBuffer {
-public:
+  public:
     TScreenBuffer() = default;
     TScreenBuffer(int width, int height) { Resize(width, height); }
 
@@ -30,7 +30,7 @@ public:
 
     friend bool operator==(const TScreenBuffer&, const TScreenBuffer&) = default;
 
-private:
+  private:
     int width_ = 0;
     int height_ = 0;
     std::vector<TCell> cells_;

@@ -7,7 +7,7 @@
 #include "framework/screen_buffer.h"
 
 class TScreenDriver {
-public:
+  public:
     virtual ~TScreenDriver() = default;
 
     // The screen's size in cells.

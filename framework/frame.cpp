@@ -1,0 +1,88 @@
+#include "framework/frame.h"
+
+#include <string>
+
+#include "framework/commands.h"
+#include "framework/window.h"
+
+namespace {
+
+struct TBorder {
+    std::uint8_t horizontal, vertical, topLeft, topRight, bottomLeft, bottomRight;
+};
+constexpr TBorder kDouble{205, 186, 201, 187, 200, 188};
+constexpr TBorder kSingle{196, 179, 218, 191, 192, 217};
+constexpr std::uint8_t kCloseSquare = 254;
+
+bool IsActive(const TView& frame) {
+    return frame.Owner != nullptr && frame.Owner->GetState(sfActive);
+}
+
+}  // namespace
+
+TFrame::TFrame(const TRect& bounds) : TView(bounds) {
+    EventMask |= evBroadcast;
+}
+
+void TFrame::Draw(TDrawContext& dc) {
+    const bool active = IsActive(*this);
+    const TBorder& border = active ? kDouble : kSingle;
+    const std::uint8_t attr = GetColor(active ? TColorRole::FrameActive : TColorRole::FramePassive);
+    const std::uint8_t interior = GetColor(TColorRole::DialogText);
+    const int w = Size.x;
+    const int h = Size.y;
+
+    dc.Fill(TRect(1, 1, w - 1, h - 1), ' ', interior);
+    for (int x = 1; x < w - 1; ++x) {
+        dc.Put(x, 0, border.horizontal, attr);
+        dc.Put(x, h - 1, border.horizontal, attr);
+    }
+    for (int y = 1; y < h - 1; ++y) {
+        dc.Put(0, y, border.vertical, attr);
+        dc.Put(w - 1, y, border.vertical, attr);
+    }
+    dc.Put(0, 0, border.topLeft, attr);
+    dc.Put(w - 1, 0, border.topRight, attr);
+    dc.Put(0, h - 1, border.bottomLeft, attr);
+    dc.Put(w - 1, h - 1, border.bottomRight, attr);
+
+    const auto* window = dynamic_cast<const TWindow*>(Owner);
+    if (window == nullptr) return;
+    if (!window->Title.empty()) {
+        const std::string title = " " + window->Title + " ";
+        const int start = (w - static_cast<int>(title.size())) / 2;
+        dc.Text(start < 1 ? 1 : start, 0, title, attr);
+    }
+    if (active && (window->Flags & wfClose)) {
+        dc.Put(kCloseIconLeft, 0, '[', attr);
+        dc.Put(kCloseIconLeft + 1, 0, kCloseSquare, GetColor(TColorRole::FrameIcon));
+        dc.Put(kCloseIconRight, 0, ']', attr);
+    }
+}
+
+void TFrame::HandleEvent(TEvent& event) {
+    TView::HandleEvent(event);
+    if (event.What != evMouseDown) return;
+    auto* window = dynamic_cast<TWindow*>(Owner);
+    if (window == nullptr) return;
+    const TPoint where = MakeLocal(event.Mouse.Where);
+    if (where.y != 0) return;
+
+    const bool onIcon = where.x >= kCloseIconLeft && where.x <= kCloseIconRight;
+    if (onIcon && (window->Flags & wfClose) && IsActive(*this)) {
+        // The icon acts when the button is let go over it.
+        TPoint last = where;
+        while (MouseEvent(event, evMouseMove | evMouseAuto)) last = MakeLocal(event.Mouse.Where);
+        last = MakeLocal(event.Mouse.Where);
+        if (last.y == 0 && last.x >= kCloseIconLeft && last.x <= kCloseIconRight) {
+            PutEvent(TEvent::Command(cmClose, window));
+        }
+        ClearEvent(event);
+        return;
+    }
+    if (window->Flags & wfMove) {
+        window->DragView(event, dmDragMove | window->DragMode, window->DragLimits(), TPoint{},
+                         TPoint{});
+        ClearEvent(event);
+    }
+}

@@ -1,0 +1,71 @@
+// TGroup: a view made of subviews that it owns. Insertion order is the Tab order and the order of
+// data transfer; a later subview lies over the earlier ones.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "framework/view.h"
+
+enum class TPhase { phFocused, phPreProcess, phPostProcess };
+
+class TGroup : public TView {
+  public:
+    explicit TGroup(const TRect& bounds);
+    ~TGroup() override;
+
+    // Inserts `view` over the others and makes it the current one if it can take the focus.
+    TView* Insert(std::unique_ptr<TView> view);
+    template <class T>
+    T* Insert(std::unique_ptr<T> view) {
+        T* raw = view.get();
+        Insert(std::unique_ptr<TView>(std::move(view)));
+        return raw;
+    }
+    // Takes `view` out of the group and hands it back to the caller.
+    std::unique_ptr<TView> Remove(TView* view);
+    void Delete(TView* view) { Remove(view); }
+
+    // The subviews in insertion order.
+    const std::vector<std::unique_ptr<TView>>& Subviews() const { return subviews_; }
+    bool Holds(const TView* view) const;
+    // The topmost subview that is visible and contains `where` (screen coordinates).
+    TView* SubviewAt(TPoint where) const;
+
+    TView* Current = nullptr;
+    TPhase Phase = TPhase::phFocused;
+    std::uint16_t EndState = 0;
+
+    void SetCurrent(TView* view);
+    // Makes the last inserted view that can take the focus the current one.
+    void ResetCurrent();
+    // Moves the focus to the preceding (forwards) or following (not forwards) subview, in
+    // insertion order, that can take it, wrapping at both ends.
+    void SelectNext(bool forwards);
+
+    void Draw(TDrawContext& dc) override;
+    void HandleEvent(TEvent& event) override;
+    void SetState(std::uint16_t state, bool enable) override;
+    void ChangeBounds(const TRect& bounds) override;
+
+    std::uint16_t Execute() override;
+    // Runs `view` modally inside this group until it ends, and returns the command that ended
+    // it. A view without an owner is inserted for the run and taken out again afterwards; it
+    // stays the caller's.
+    std::uint16_t ExecView(TView* view);
+    void EndModal(std::uint16_t command) override;
+    bool Valid(std::uint16_t command) override;
+    // An event that nobody handled during a modal run.
+    virtual void EventError(TEvent& event);
+
+    std::size_t DataSize() override;
+    void GetData(void* rec) override;
+    void SetData(const void* rec) override;
+
+  protected:
+    static bool CanTakeFocus(const TView& view);
+
+  private:
+    void Dispatch(TView* view, TEvent& event);
+    std::vector<std::unique_ptr<TView>> subviews_;
+};

@@ -1,0 +1,160 @@
+#include "framework/program.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "framework/commands.h"
+#include "framework/desk_top.h"
+#include "framework/menu_bar.h"
+#include "framework/status_line.h"
+
+TProgram* TProgram::Application = nullptr;
+TScreenDriver* TProgram::driver_ = nullptr;
+TDeskTop* Desktop = nullptr;
+TMenuBar* MenuBar = nullptr;
+TStatusLine* StatusLine = nullptr;
+
+TProgram::TProgram() : TGroup(TRect(0, 0, 0, 0)) {
+    State = sfVisible | sfSelected | sfFocused | sfModal | sfExposed;
+    Options = 0;
+}
+
+TProgram::~TProgram() {
+    for (TView* view : {static_cast<TView*>(Desktop), static_cast<TView*>(MenuBar),
+                        static_cast<TView*>(StatusLine)}) {
+        if (view != nullptr && Holds(view)) Remove(view).reset();
+    }
+    Desktop = nullptr;
+    MenuBar = nullptr;
+    StatusLine = nullptr;
+    if (Application == this) Application = nullptr;
+}
+
+void TProgram::Init() {
+    if (driver_ == nullptr) throw std::logic_error("TProgram::Init: no screen driver set");
+    Application = this;
+    InitScreen();
+    const TPoint size = driver_->Size();
+    TView::ChangeBounds(TRect(0, 0, size.x, size.y));
+    screen_.Resize(size.x, size.y);
+    InitDesktop();
+    InitStatusLine();
+    InitMenuBar();
+    if (Desktop != nullptr) Insert(std::unique_ptr<TDeskTop>(Desktop));
+    if (StatusLine != nullptr) Insert(std::unique_ptr<TStatusLine>(StatusLine));
+    if (MenuBar != nullptr) Insert(std::unique_ptr<TMenuBar>(MenuBar));
+}
+
+void TProgram::InitScreen() {
+    ActiveColorScheme = driver_->HasColors() ? &kColorScheme : &kMonochromeScheme;
+}
+
+TRect TProgram::DesktopBounds() const {
+    TRect r = GetExtent();
+    r.a.y += 1;
+    r.b.y -= 1;
+    return r;
+}
+
+void TProgram::InitDesktop() {
+    Desktop = new TDeskTop(DesktopBounds());
+}
+
+void TProgram::InitStatusLine() {
+    TRect r = GetExtent();
+    r.a.y = r.b.y - 1;
+    StatusLine = new TStatusLine(r);
+}
+
+void TProgram::InitMenuBar() {
+    TRect r = GetExtent();
+    r.b.y = r.a.y + 1;
+    MenuBar = new TMenuBar(r);
+}
+
+void TProgram::Run() {
+    Execute();
+}
+
+void TProgram::GetEvent(TEvent& event) {
+    if (pending_) {
+        event = *pending_;
+        pending_.reset();
+    } else {
+        for (;;) {
+            Idle();
+            Redraw();
+            event = driver_->GetEvent();
+            if (event.What != evScreenResized) break;
+            ScreenResized();
+        }
+    }
+    // The status line sees keys and clicks on itself before any other view, even while a
+    // dialog or a menu runs modally.
+    if (StatusLine != nullptr) {
+        if ((event.What & evKeyDown) ||
+            ((event.What & evMouseDown) && SubviewAt(event.Mouse.Where) == StatusLine)) {
+            StatusLine->HandleEvent(event);
+        }
+    }
+}
+
+void TProgram::PutEvent(const TEvent& event) {
+    pending_ = event;
+}
+
+void TProgram::Idle() {}
+
+void TProgram::HandleEvent(TEvent& event) {
+    if (event.What == evKeyDown) {
+        const TKeyCode code = event.KeyDown.KeyCode;
+        if (code >= kbAlt1 && code <= kbAlt9) {
+            const std::intptr_t number = ((code - kbAlt1) >> 8) + 1;
+            if (Message(Desktop, evBroadcast, cmSelectWindowNum, reinterpret_cast<void*>(number)) !=
+                nullptr) {
+                ClearEvent(event);
+            }
+        }
+    }
+    TGroup::HandleEvent(event);
+    if (event.What == evCommand && event.Message.Command == cmQuit) {
+        EndModal(cmQuit);
+        ClearEvent(event);
+    }
+}
+
+void TProgram::EventError(TEvent&) {}
+
+void TProgram::Redraw() {
+    const TPoint size = driver_->Size();
+    if (screen_.Width() != size.x || screen_.Height() != size.y) screen_.Resize(size.x, size.y);
+    screen_.Fill(TCell{' ', 0x07});
+    TDrawContext dc(screen_, Origin, screen_.Extent());
+    Draw(dc);
+    TPoint cursor;
+    const bool visible = CursorAt(cursor);
+    driver_->Flush(screen_, cursor, visible);
+}
+
+bool TProgram::CursorAt(TPoint& where) const {
+    const TView* view = this;
+    TRect clip = screen_.Extent();
+    while (const auto* group = dynamic_cast<const TGroup*>(view)) {
+        if (group->Current == nullptr) break;
+        view = group->Current;
+        const TPoint origin = view->MakeGlobal(TPoint{});
+        clip.Intersect(TRect(origin, origin + view->Size));
+    }
+    if (view == this || !view->GetState(sfVisible | sfFocused | sfCursorVis)) return false;
+    where = view->MakeGlobal(view->Cursor);
+    return clip.Contains(where);
+}
+
+void TProgram::ScreenResized() {
+    const TPoint size = driver_->Size();
+    TView::ChangeBounds(TRect(0, 0, size.x, size.y));
+    screen_.Resize(size.x, size.y);
+    if (Desktop != nullptr) Desktop->ChangeBounds(DesktopBounds());
+    if (MenuBar != nullptr) MenuBar->ChangeBounds(TRect(0, 0, size.x, 1));
+    if (StatusLine != nullptr) StatusLine->ChangeBounds(TRect(0, size.y - 1, size.x, size.y));
+}

@@ -1,0 +1,63 @@
+// TProgram: the group over the whole screen that owns the desktop, the menu bar and the status
+// line, runs the event loop and paints every frame.
+#pragma once
+
+#include <optional>
+
+#include "framework/group.h"
+#include "framework/screen_buffer.h"
+#include "framework/screen_driver.h"
+
+class TDeskTop;
+class TMenuBar;
+class TStatusLine;
+
+class TProgram : public TGroup {
+  public:
+    // Builds nothing yet: Init() sets the program up, so that the overrides of the Init…
+    // operations of a derived application take part.
+    TProgram();
+    // Disposes of the desktop, the menu bar and the status line and clears the globals.
+    ~TProgram() override;
+
+    // The screen the program runs on; set before Init().
+    static void SetScreenDriver(TScreenDriver* driver) { driver_ = driver; }
+    static TScreenDriver* ScreenDriver() { return driver_; }
+    static TProgram* Application;
+
+    // Takes the screen, then builds and inserts the desktop, the status line and the menu bar.
+    void Init();
+    virtual void InitScreen();
+    virtual void InitDesktop();
+    virtual void InitStatusLine();
+    virtual void InitMenuBar();
+
+    // The event loop; returns when it has ended with cmQuit.
+    void Run();
+    void GetEvent(TEvent& event) override;
+    void PutEvent(const TEvent& event) override;
+    virtual void Idle();
+    void HandleEvent(TEvent& event) override;
+    void EventError(TEvent& event) override;
+
+    // Paints the whole screen into the back buffer and hands it to the driver.
+    void Redraw();
+    const TScreenBuffer& Screen() const { return screen_; }
+    // Where the caret goes, and whether it shows: only in a focused view that shows a cursor.
+    bool CursorAt(TPoint& where) const;
+    // Lays the program out anew for the driver's current screen size.
+    void ScreenResized();
+
+  protected:
+    TRect DesktopBounds() const;
+
+  private:
+    static TScreenDriver* driver_;
+    TScreenBuffer screen_;
+    std::optional<TEvent> pending_;
+};
+
+// The desktop, menu bar and status line of the running program.
+extern TDeskTop* Desktop;
+extern TMenuBar* MenuBar;
+extern TStatusLine* StatusLine;

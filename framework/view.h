@@ -1,0 +1,120 @@
+// TView: a rectangle of the screen that draws itself and answers events; the base of every view.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/color_scheme.h"
+#include "framework/draw_context.h"
+#include "framework/event.h"
+#include "framework/geometry.h"
+
+class TGroup;
+
+// State flags.
+inline constexpr std::uint16_t sfVisible = 0x0001;
+inline constexpr std::uint16_t sfCursorVis = 0x0002;
+inline constexpr std::uint16_t sfCursorIns = 0x0004;
+inline constexpr std::uint16_t sfShadow = 0x0008;
+inline constexpr std::uint16_t sfActive = 0x0010;
+inline constexpr std::uint16_t sfSelected = 0x0020;
+inline constexpr std::uint16_t sfFocused = 0x0040;
+inline constexpr std::uint16_t sfDragging = 0x0080;
+inline constexpr std::uint16_t sfDisabled = 0x0100;
+inline constexpr std::uint16_t sfModal = 0x0200;
+inline constexpr std::uint16_t sfExposed = 0x0800;
+
+// Option flags.
+inline constexpr std::uint16_t ofSelectable = 0x0001;
+inline constexpr std::uint16_t ofTopSelect = 0x0002;
+inline constexpr std::uint16_t ofFirstClick = 0x0004;
+inline constexpr std::uint16_t ofFramed = 0x0008;
+inline constexpr std::uint16_t ofPreProcess = 0x0010;
+inline constexpr std::uint16_t ofPostProcess = 0x0020;
+inline constexpr std::uint16_t ofCenterX = 0x0100;
+inline constexpr std::uint16_t ofCenterY = 0x0200;
+
+// Drag modes.
+inline constexpr std::uint8_t dmDragMove = 0x01;
+inline constexpr std::uint8_t dmLimitLoX = 0x10;
+inline constexpr std::uint8_t dmLimitLoY = 0x20;
+inline constexpr std::uint8_t dmLimitHiX = 0x40;
+inline constexpr std::uint8_t dmLimitHiY = 0x80;
+inline constexpr std::uint8_t dmLimitAll = 0xF0;
+
+// The width and height of the shadow that a view with sfShadow casts.
+inline constexpr TPoint kShadowSize{2, 1};
+
+class TView {
+  public:
+    explicit TView(const TRect& bounds);
+    virtual ~TView();
+    TView(const TView&) = delete;
+    TView& operator=(const TView&) = delete;
+
+    TGroup* Owner = nullptr;
+    TPoint Origin;  // relative to the owner
+    TPoint Size;
+    TPoint Cursor;  // the caret, relative to the view
+    std::uint16_t State = sfVisible;
+    std::uint16_t Options = 0;
+    std::uint16_t EventMask = evMouseDown | evKeyDown | evCommand;
+    std::uint8_t DragMode = dmLimitLoY;
+    std::uint16_t HelpCtx = 0;
+
+    // Geometry.
+    TRect GetBounds() const { return TRect(Origin, Origin + Size); }
+    void GetBounds(TRect& r) const { r = GetBounds(); }
+    TRect GetExtent() const { return TRect(0, 0, Size.x, Size.y); }
+    void GetExtent(TRect& r) const { r = GetExtent(); }
+    virtual void ChangeBounds(const TRect& bounds);
+    void Locate(const TRect& bounds) { ChangeBounds(bounds); }
+    void MoveTo(int x, int y);
+    TPoint MakeGlobal(TPoint p) const;
+    TPoint MakeLocal(TPoint p) const;
+    bool MouseInView(TPoint where) const;
+    bool ContainsMouse(const TEvent& event) const;
+
+    // Drawing. Every frame is painted whole into the back buffer, back to front.
+    virtual void Draw(TDrawContext& dc);
+    // Asks for the view to be shown anew; the next frame paints it.
+    void DrawView();
+    std::uint8_t GetColor(TColorRole role) const;
+
+    // Events.
+    virtual void HandleEvent(TEvent& event);
+    void ClearEvent(TEvent& event);
+    virtual void GetEvent(TEvent& event);
+    virtual void PutEvent(const TEvent& event);
+    // Waits for the next mouse event that `mask` names; false once the button was released.
+    bool MouseEvent(TEvent& event, std::uint16_t mask);
+
+    // State.
+    virtual void SetState(std::uint16_t state, bool enable);
+    bool GetState(std::uint16_t state) const { return (State & state) == state; }
+    void Select();
+    void Show();
+    void Hide();
+    void SetCursor(int x, int y) { Cursor = {x, y}; }
+    void ShowCursor() { SetState(sfCursorVis, true); }
+    void HideCursor() { SetState(sfCursorVis, false); }
+
+    // Modal runs and validation.
+    virtual std::uint16_t Execute();
+    virtual void EndModal(std::uint16_t command);
+    virtual bool Valid(std::uint16_t command);
+    // The innermost view that runs modally (the application when nothing else does).
+    TView* TopView();
+
+    // Data transfer: a view that holds data copies DataSize() bytes to and from a record.
+    virtual std::size_t DataSize();
+    virtual void GetData(void* rec);
+    virtual void SetData(const void* rec);
+
+    // Moves the view, following the mouse while a button is held (dragging by a border).
+    void DragView(TEvent& event, std::uint8_t mode, const TRect& limits, TPoint minSize,
+                  TPoint maxSize);
+};
+
+// Sends a command or broadcast to `receiver` at once; returns the view that handled it, if any.
+TView* Message(TView* receiver, std::uint16_t what, std::uint16_t command, void* infoPtr);

@@ -1,0 +1,32 @@
+// TWindow: a framed group that the user can move by its top border and close by its close icon.
+#pragma once
+
+#include <string>
+
+#include "framework/group.h"
+
+class TFrame;
+
+// Window flags.
+inline constexpr std::uint8_t wfMove = 0x01;
+inline constexpr std::uint8_t wfGrow = 0x02;
+inline constexpr std::uint8_t wfClose = 0x04;
+inline constexpr std::uint8_t wfZoom = 0x08;
+
+inline constexpr int wnNoNumber = 0;
+
+class TWindow : public TGroup {
+  public:
+    TWindow(const TRect& bounds, std::string title, int number);
+
+    std::uint8_t Flags = wfMove | wfGrow | wfClose | wfZoom;
+    std::string Title;
+    int Number;
+    TFrame* Frame = nullptr;
+
+    virtual void Close();
+    void HandleEvent(TEvent& event) override;
+    void SetState(std::uint16_t state, bool enable) override;
+    // The area the window may be dragged in: its owner's extent.
+    TRect DragLimits() const;
+};
