@@ -1,0 +1,195 @@
+#include "e2e/tmux_session.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+std::string RunCapture(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    ::pclose(pipe);
+    return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+}  // namespace
+
+bool TmuxAvailable() {
+    return std::system("tmux -V >/dev/null 2>&1") == 0;
+}
+
+TmuxSession::TmuxSession(const Options& options) {
+    char pattern[] = "/tmp/skelwright-e2e-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+    fs::permissions(dir_, fs::perms::all);  // the program may run as another user
+    socket_ = (dir_ / "tmux.sock").string();
+
+    std::ofstream rc(dir_ / "bashrc");
+    rc << "PS1='$ '\nunset PROMPT_COMMAND HISTFILE\n";
+    rc.close();
+
+    std::string env = "env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + Quote(dir_.string()) +
+                      " TERM=" + Quote(options.term) + " LANG=" + Quote(options.lang) +
+                      " LC_ALL=" + Quote(options.lang);
+    for (const auto& e : options.env) env += " " + Quote(e);
+    const std::string shell =
+        env + " bash --noprofile --rcfile " + Quote((dir_ / "bashrc").string()) + " -i";
+    Tmux({"-f", "/dev/null", "new-session", "-d", "-s", "e2e", "-x", std::to_string(options.width),
+          "-y", std::to_string(options.height), "-c", dir_.string(), shell});
+    Tmux({"set-option", "-g", "escape-time", "0"});
+    Tmux({"set-option", "-g", "status", "off"});
+    Tmux({"resize-window", "-t", "e2e", "-x", std::to_string(options.width), "-y",
+          std::to_string(options.height)});
+    WaitFor("$");
+}
+
+TmuxSession::~TmuxSession() {
+    Tmux({"kill-server"});
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+}
+
+std::string TmuxSession::Tmux(const std::vector<std::string>& args) const {
+    std::string command = "tmux -S " + Quote(socket_);
+    for (const auto& a : args) command += " " + Quote(a);
+    return RunCapture(command + " 2>/dev/null");
+}
+
+void TmuxSession::Command(const std::string& line) {
+    Tmux({"send-keys", "-t", "e2e", "-l", line});
+    Tmux({"send-keys", "-t", "e2e", "Enter"});
+}
+
+void TmuxSession::Start(const std::string& program, const std::string& workdir,
+                        const std::string& prefix) {
+    ++runs_;
+    const std::string d = Quote(dir_.string());
+    const std::string wd = Quote(workdir.empty() ? dir_.string() : workdir);
+    for (const char* f : {"rc", "pid", "stdout", "stty.before", "stty.after"}) {
+        std::error_code ec;
+        fs::remove(dir_ / f, ec);
+    }
+    // Clear the pane first so that what the program leaves is all there is to read.
+    Command("clear; stty -g > " + d + "/stty.before; (cd " + wd + " && " + prefix +
+            " sh -c 'echo $$ > " + (dir_ / "pid").string() + "; exec \"$0\"' " + Quote(program) +
+            " > " + d + "/stdout); echo $? > " + d + "/rc.tmp; stty -g > " + d +
+            "/stty.after; mv " + d + "/rc.tmp " + d + "/rc");
+}
+
+void TmuxSession::Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"send-keys", "-t", "e2e"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Tmux(args);
+}
+
+void TmuxSession::Text(const std::string& text) {
+    Tmux({"send-keys", "-t", "e2e", "-l", text});
+}
+
+void TmuxSession::Mouse(int button, int x, int y, bool press) {
+    const std::string seq = "\x1b[<" + std::to_string(button) + ";" + std::to_string(x + 1) + ";" +
+                            std::to_string(y + 1) + (press ? "M" : "m");
+    Text(seq);
+}
+
+void TmuxSession::Click(int x, int y) {
+    Mouse(0, x, y, true);
+    Mouse(0, x, y, false);
+}
+
+void TmuxSession::Resize(int width, int height) {
+    Tmux({"resize-window", "-t", "e2e", "-x", std::to_string(width), "-y", std::to_string(height)});
+}
+
+std::string TmuxSession::Screen() const {
+    return Tmux({"capture-pane", "-p", "-t", "e2e"});
+}
+
+std::vector<std::string> TmuxSession::Rows() const {
+    std::vector<std::string> rows;
+    std::istringstream in(Screen());
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    return rows;
+}
+
+bool TmuxSession::WaitUntil(const std::function<bool(const std::string&)>& pred,
+                            std::chrono::milliseconds timeout) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (pred(Screen())) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool TmuxSession::WaitFor(const std::string& text, std::chrono::milliseconds timeout) const {
+    return WaitUntil([&](const std::string& s) { return s.find(text) != std::string::npos; },
+                     timeout);
+}
+
+int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!fs::exists(dir_ / "rc")) {
+        if (std::chrono::steady_clock::now() > end) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::stoi(ReadFile(dir_ / "rc"));
+}
+
+int TmuxSession::ProgramPid(std::chrono::milliseconds timeout) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const std::string pid = ReadFile(dir_ / "pid");
+        if (!pid.empty() && pid.back() == '\n') return std::stoi(pid);
+        if (std::chrono::steady_clock::now() > end) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::string TmuxSession::ProgramStdout() const {
+    return ReadFile(dir_ / "stdout");
+}
+std::string TmuxSession::SttyBefore() const {
+    return ReadFile(dir_ / "stty.before");
+}
+std::string TmuxSession::SttyAfter() const {
+    return ReadFile(dir_ / "stty.after");
+}
+
+std::string TmuxSession::PaneFormat(const std::string& format) const {
+    std::string out = Tmux({"display-message", "-p", "-t", "e2e", format});
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
