@@ -1,0 +1,19 @@
+// The Make Program run without its completion notice: from the record and the year to NAME.PAS.
+#pragma once
+
+#include "shared/program_info_rec.h"
+
+inline constexpr const char* kDefaultProgramName = "TVApp";
+inline constexpr const char* kDefaultDescription = "Turbo Vision Application";
+
+// Stores "TVApp" into an empty name and "Turbo Vision Application" into an empty description.
+void ApplyMakeDefaults(TProgramInfoRec& rec);
+
+// Reads today's date and makes the file with its year.
+void RunMakeProgram(TProgramInfoRec& rec);
+
+// Fills in the defaults (they stay in `rec`), then creates NAME.PAS in the current directory
+// (the name exactly as typed, followed by ".PAS") and writes the text for `year` in 178 checked
+// statements. Returns once the file is complete; any failed check ends the program with the
+// run-time error report, leaving an existing file of that name as it was.
+void RunMakeProgram(TProgramInfoRec& rec, unsigned year);

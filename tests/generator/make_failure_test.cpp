@@ -1,0 +1,393 @@
+// Begin Make where the file system says no: the exact report, the exit code, and that an
+// existing file stays as it was with no temporary file left behind.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "generator/critical_error_hook.h"
+#include "generator/make_program_run.h"
+#include "source_fixture.h"
+#include "temp_dir.h"
+
+namespace {
+
+constexpr unsigned kYear = 2024;
+constexpr uid_t kNobody = 65534;
+const std::string kOldText = "old text\r\n";
+
+std::string Report(int number, unsigned segment, unsigned offset) {
+    char line[64];
+    std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", number, segment,
+                  offset);
+    return line;
+}
+
+// The report for the write statement that carries byte `offset` of the text.
+std::string WriteReport(int number, std::size_t offset) {
+    return Report(number, 0x0002, static_cast<unsigned>(2 + FixtureStatementOfByte(offset)));
+}
+
+// --- Setups, run in the make's folder (inside the private mount when there is one) ---------
+
+void NoSetup(const std::string&) {}
+
+void OldFile(const std::string& dir) {
+    if (!WriteFile(dir + "/TVApp.PAS", kOldText)) ChildFail("old file");
+}
+
+void ReadOnlyOldFile(const std::string& dir) {
+    OldFile(dir);
+    // The folder itself would take a new file: only the file's own bits say no.
+    if (::chmod((dir + "/TVApp.PAS").c_str(), 0444) != 0 || ::chmod(dir.c_str(), 0777) != 0) {
+        ChildFail("chmod");
+    }
+}
+
+void FolderOfThatName(const std::string& dir) {
+    if (::mkdir((dir + "/TVApp.PAS").c_str(), 0755) != 0) ChildFail("mkdir");
+}
+
+void PlainFileAsFolder(const std::string& dir) {
+    if (!WriteFile(dir + "/afile", "x")) ChildFail("afile");
+}
+
+// Fills the 8 KiB file system: 8192 bytes of old file and filler together.
+void FullDisk(const std::string& dir) {
+    if (!WriteFile(dir + "/fill", std::string(8192, 'f'))) ChildFail("fill");
+}
+void FullDiskWithOldFile(const std::string& dir) {
+    if (!WriteFile(dir + "/TVApp.PAS", std::string(4096, 'o')) ||
+        !WriteFile(dir + "/fill", std::string(4096, 'f'))) {
+        ChildFail("fill");
+    }
+}
+
+// --- Limits, set in the child that makes --------------------------------------------------
+
+void NoLimit() {}
+
+void AsNobody() {
+    if (::geteuid() != 0) return;  // a plain user is refused by the bits already
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        ChildFail("setuid nobody");
+    }
+}
+
+void NoFreeHandle() {
+    const rlimit limit{64, 64};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ChildFail("RLIMIT_NOFILE");
+    while (::open("/dev/null", O_RDONLY) >= 0) {
+    }
+}
+
+void FileSizeLimit(rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFail("RLIMIT_FSIZE");
+}
+void SizeLimitInSecondBuffer() {
+    FileSizeLimit(200);
+}
+void SizeLimitInLastBuffer() {
+    FileSizeLimit(3813 - 50);
+}
+
+bool PromptCancels(int code) {
+    ChildWrite("prompt " + std::to_string(code) + "\n");
+    return false;
+}
+void CancellingPrompt() {
+    SetCriticalErrorHandler(PromptCancels);
+}
+
+std::string g_mount_point;
+bool PromptMountsWritable(int code) {
+    ChildWrite("prompt " + std::to_string(code) + "\n");
+    return ::mount(nullptr, g_mount_point.c_str(), nullptr, MS_REMOUNT, "size=64k") == 0;
+}
+void RetryingPrompt() {
+    SetCriticalErrorHandler(PromptMountsWritable);
+}
+
+// --- A private tmpfs ----------------------------------------------------------------------
+
+enum class TMount { None, Small, ReadOnly };
+
+// Enters a mount namespace of our own (as root, or as root of a new user namespace) and puts a
+// tmpfs on `dir`. Returns an empty text, or why it cannot be done here.
+std::string MountPrivateTmpfs(const std::string& dir, const char* options) {
+    if (::geteuid() == 0) {
+        if (::unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+    } else {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            return std::string("unshare(user): ") + std::strerror(errno);
+        }
+        WriteFile("/proc/self/setgroups", "deny");
+        if (!WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            return "cannot map the user";
+        }
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return std::string("private /: ") + std::strerror(errno);
+    }
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, options) != 0) {
+        return std::string("mount tmpfs: ") + std::strerror(errno);
+    }
+    return {};
+}
+
+// --- The table ----------------------------------------------------------------------------
+
+struct TFailureCase {
+    const char* Label;
+    const char* Name;                   // as typed into the record
+    void (*Setup)(const std::string&);  // in the folder, before the make
+    TMount Mount;
+    void (*Limit)();  // in the making child
+    std::string Output;
+    int ExitCode;
+    std::vector<std::string> Files;  // what the folder holds afterwards
+    std::string TVAppPas;            // the content of TVApp.PAS afterwards ("" = none)
+};
+
+// What one run left behind, as seen from inside its mount.
+struct TOutcome {
+    std::string Skip;
+    TChildResult Make;
+    std::vector<std::string> Files;
+    std::string TVAppPas;
+};
+
+std::string Field(const std::string& text) {
+    return std::to_string(text.size()) + ":" + text;
+}
+
+// Reads the fields that Field wrote, in order.
+std::vector<std::string> Fields(const std::string& wire) {
+    std::vector<std::string> fields;
+    for (std::size_t at = 0; at < wire.size();) {
+        const std::size_t colon = wire.find(':', at);
+        if (colon == std::string::npos) break;
+        const std::size_t size = std::stoul(wire.substr(at, colon - at));
+        fields.push_back(wire.substr(colon + 1, size));
+        at = colon + 1 + size;
+    }
+    return fields;
+}
+
+// The case runs in a child that owns the mount (if any) and looks at the folder after the
+// make, which runs in a grandchild; the child sends back what it saw.
+TOutcome RunCase(const TFailureCase& c, const std::string& dir) {
+    const TChildResult outer = RunInChild([&] {
+        if (c.Mount != TMount::None) {
+            const std::string why = MountPrivateTmpfs(dir, "size=8k");
+            if (!why.empty()) {
+                ChildWrite(Field("skip") + Field(why));
+                return;
+            }
+        }
+        c.Setup(dir);
+        if (c.Mount == TMount::ReadOnly &&
+            ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            ChildFail("remount read-only");
+        }
+        g_mount_point = dir;
+        const TChildResult make = RunInChild([&] {
+            if (::chdir(dir.c_str()) != 0) ChildFail("chdir");
+            ::signal(SIGXFSZ, SIG_IGN);
+            c.Limit();
+            TProgramInfoRec rec;
+            rec.ProgramName = c.Name;
+            RunMakeProgram(rec, kYear);
+        });
+        std::string files;
+        for (const std::string& name : ListDir(dir)) files += name + "\n";
+        ChildWrite(Field("ran") + Field(make.Output) + Field(std::to_string(make.ExitCode)) +
+                   Field(std::to_string(make.Signal)) + Field(files) +
+                   Field(ReadFile(dir + "/TVApp.PAS")));
+    });
+    TOutcome outcome;
+    const std::vector<std::string> fields = Fields(outer.Output);
+    if (outer.ExitCode != 0 || fields.empty()) {
+        outcome.Skip = "child failed (exit " + std::to_string(outer.ExitCode) + ", signal " +
+                       std::to_string(outer.Signal) +
+                       "): " + outer.Output;  // reported as a failure below
+        return outcome;
+    }
+    if (fields[0] == "skip") {
+        outcome.Skip = fields.at(1);
+        return outcome;
+    }
+    outcome.Make.Output = fields.at(1);
+    outcome.Make.ExitCode = std::stoi(fields.at(2));
+    outcome.Make.Signal = std::stoi(fields.at(3));
+    for (std::size_t at = 0, end; (end = fields.at(4).find('\n', at)) != std::string::npos;
+         at = end + 1) {
+        outcome.Files.push_back(fields[4].substr(at, end - at));
+    }
+    outcome.TVAppPas = fields.at(5);
+    return outcome;
+}
+
+void PrintTo(const TFailureCase& c, std::ostream* os) {
+    *os << c.Label;
+}
+
+class MakeFailureTest : public ::testing::TestWithParam<TFailureCase> {};
+
+TEST_P(MakeFailureTest, ReportsAndLeavesTheFolderAsItWas) {
+    const TFailureCase& c = GetParam();
+    TTempDir dir;
+    const TOutcome outcome = RunCase(c, dir.Path());
+    ASSERT_EQ(outcome.Skip.rfind("child failed", 0), std::string::npos) << outcome.Skip;
+    if (!outcome.Skip.empty()) {
+        GTEST_SKIP() << "needs a private tmpfs (root, or unprivileged user namespaces): "
+                     << outcome.Skip;
+    }
+    EXPECT_EQ(outcome.Make.Output, c.Output);
+    EXPECT_EQ(outcome.Make.ExitCode, c.ExitCode);
+    EXPECT_EQ(outcome.Make.Signal, 0);
+    EXPECT_EQ(outcome.Files, c.Files) << "a temporary file left, or a file lost";
+    EXPECT_EQ(outcome.TVAppPas, c.TVAppPas);
+}
+
+const std::string kOldBlock(4096, 'o');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MakeFailureTest,
+    ::testing::Values(
+        TFailureCase{
+            "MissingFolder", "nodir/x", NoSetup, TMount::None, NoLimit, Report(3, 1, 1), 3, {}, ""},
+        TFailureCase{"PlainFileAsFolder",
+                     "afile/x",
+                     PlainFileAsFolder,
+                     TMount::None,
+                     NoLimit,
+                     Report(3, 1, 1),
+                     3,
+                     {"afile"},
+                     ""},
+        TFailureCase{"FolderOfThatName",
+                     "TVApp",
+                     FolderOfThatName,
+                     TMount::None,
+                     NoLimit,
+                     Report(5, 1, 1),
+                     5,
+                     {"TVApp.PAS/"},
+                     ""},
+        TFailureCase{"ReadOnlyFile",
+                     "TVApp",
+                     ReadOnlyOldFile,
+                     TMount::None,
+                     AsNobody,
+                     Report(5, 1, 1),
+                     5,
+                     {"TVApp.PAS"},
+                     kOldText},
+        TFailureCase{"NoFreeHandle",
+                     "TVApp",
+                     NoSetup,
+                     TMount::None,
+                     NoFreeHandle,
+                     Report(4, 1, 1),
+                     4,
+                     {},
+                     ""},
+        TFailureCase{"NoFreeHandleOldFile",
+                     "TVApp",
+                     OldFile,
+                     TMount::None,
+                     NoFreeHandle,
+                     Report(4, 1, 1),
+                     4,
+                     {"TVApp.PAS"},
+                     kOldText},
+        TFailureCase{"FileTooLargeMidText",
+                     "TVApp",
+                     OldFile,
+                     TMount::None,
+                     SizeLimitInSecondBuffer,
+                     WriteReport(101, 255),
+                     101,
+                     {"TVApp.PAS"},
+                     kOldText},
+        TFailureCase{"FileTooLargeAtClose",
+                     "TVApp",
+                     NoSetup,
+                     TMount::None,
+                     SizeLimitInLastBuffer,
+                     Report(101, 3, 0xB4),
+                     101,
+                     {},
+                     ""},
+        TFailureCase{"DiskFull",
+                     "TVApp",
+                     FullDisk,
+                     TMount::Small,
+                     NoLimit,
+                     WriteReport(101, 127),
+                     101,
+                     {"fill"},
+                     ""},
+        TFailureCase{"DiskFullOldFile",
+                     "TVApp",
+                     FullDiskWithOldFile,
+                     TMount::Small,
+                     NoLimit,
+                     WriteReport(101, 127),
+                     101,
+                     {"TVApp.PAS", "fill"},
+                     kOldBlock},
+        TFailureCase{"ReadOnlyFileSystem",
+                     "TVApp",
+                     NoSetup,
+                     TMount::ReadOnly,
+                     NoLimit,
+                     Report(19, 1, 1),
+                     19,
+                     {},
+                     ""},
+        TFailureCase{"ReadOnlyFileSystemOldFile",
+                     "TVApp",
+                     OldFile,
+                     TMount::ReadOnly,
+                     NoLimit,
+                     Report(19, 1, 1),
+                     19,
+                     {"TVApp.PAS"},
+                     kOldText},
+        TFailureCase{"PromptCancelled",
+                     "TVApp",
+                     NoSetup,
+                     TMount::ReadOnly,
+                     CancellingPrompt,
+                     "prompt 0\n" + Report(19, 1, 1),
+                     19,
+                     {},
+                     ""},
+        TFailureCase{"PromptRetried",
+                     "TVApp",
+                     OldFile,
+                     TMount::ReadOnly,
+                     RetryingPrompt,
+                     "prompt 0\n",
+                     0,
+                     {"TVApp.PAS"},
+                     FixtureText()}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The failure report: its exact form, and the end of the program on an exhausted heap.
+#include "shared/run_error.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace {
+
+struct TReportCase {
+    int Code;
+    TErrorPlace Place;
+    const char* Line;
+};
+
+void PrintTo(const TReportCase& c, std::ostream* os) {
+    *os << c.Line;
+}
+
+class FormatRunErrorTest : public ::testing::TestWithParam<TReportCase> {};
+
+TEST_P(FormatRunErrorTest, ThreeDigitsAndUpperCaseHex) {
+    const TReportCase& c = GetParam();
+    EXPECT_EQ(FormatRunError(c.Code, c.Place), c.Line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatRunErrorTest,
+    ::testing::Values(TReportCase{3, {0x0001, 0x0001}, "Runtime error 003 at 0001:0001.\r\n"},
+                      TReportCase{19, {0x0001, 0x0001}, "Runtime error 019 at 0001:0001.\r\n"},
+                      TReportCase{101, {0x0002, 0x000B}, "Runtime error 101 at 0002:000B.\r\n"},
+                      TReportCase{101, {0x0003, 0x00B4}, "Runtime error 101 at 0003:00B4.\r\n"},
+                      TReportCase{5, {0x0004, 0x00B5}, "Runtime error 005 at 0004:00B5.\r\n"},
+                      TReportCase{203, {0x00CB, 0x0000}, "Runtime error 203 at 00CB:0000.\r\n"},
+                      TReportCase{0, {0xABCD, 0xEF09}, "Runtime error 000 at ABCD:EF09.\r\n"}));
+
+TEST(RunError, WritesTheReportAndExitsWithTheNumber) {
+    const TChildResult result = RunInChild([] { RunError(101, TErrorPlace{0x0003, 0x00B4}); });
+    EXPECT_EQ(result.Output, "Runtime error 101 at 0003:00B4.\r\n");
+    EXPECT_EQ(result.ExitCode, 101);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST(RunError, ExhaustedHeapEndsWith203) {
+    if (kAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer reserves the address space and ends a failed "
+                        "allocation itself, so the heap cannot run out here";
+    }
+    const TChildResult result = RunInChild([] {
+        InstallHeapErrorHandler();
+        const rlimit limit{512u << 20, 512u << 20};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ChildFail("RLIMIT_AS");
+        std::vector<std::unique_ptr<char[]>> blocks;
+        blocks.reserve(1024);
+        for (int i = 0; i < 1024; ++i) blocks.emplace_back(new char[16u << 20]);
+        ChildWrite("the heap did not run out\n");
+    });
+    EXPECT_EQ(result.Output, "Runtime error 203 at 00CB:0000.\r\n");
+    EXPECT_EQ(result.ExitCode, 203);
+}
+
+}  // namespace
