@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::size_t kMaxHooks = 8;
 std::array<std::atomic<TExitHook>, kMaxHooks> hooks{};
+TRunErrorInterceptor interceptor = nullptr;
 
 // Formats into a fixed buffer so that the report needs no heap (it may be the heap that failed).
 std::size_t FormatInto(char* out, std::size_t size, int code, TErrorPlace place) {
@@ -49,6 +50,7 @@ void RunExitHooks() {
 }
 
 void RunError(int code, TErrorPlace place) {
+    if (interceptor != nullptr) interceptor(code, place);
     RunExitHooks();
     std::fflush(stdout);
     char line[64];
@@ -63,3 +65,5 @@ void RunError(int code, TErrorPlace place) {
 }
 
 void InstallHeapErrorHandler() { std::set_new_handler(HeapExhausted); }
+
+void SetRunErrorInterceptor(TRunErrorInterceptor intercept) { interceptor = intercept; }

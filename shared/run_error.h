@@ -30,3 +30,8 @@ void RunExitHooks();
 
 // Makes an exhausted heap anywhere in the program end it with error 203.
 void InstallHeapErrorHandler();
+
+// For harnesses that drive the program in-process (fuzzing): when set, RunError hands the failure
+// to `intercept` instead of ending the process. It must not return (it throws).
+using TRunErrorInterceptor = void (*)(int code, TErrorPlace place);
+void SetRunErrorInterceptor(TRunErrorInterceptor intercept);
