@@ -1,5 +1,7 @@
 #include "generator/make_program_run.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <string>
 
@@ -28,6 +30,27 @@ void Check(TOutputFile& file, TFileStep step, TErrorPlace place, Operation&& ope
     }
 }
 
+// While the file is written, a file larger than the process may write fails the write (EFBIG,
+// reported as 101) instead of killing the program with SIGXFSZ.
+class TFileSizeSignalIgnored {
+  public:
+    TFileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        saved_ok_ = ::sigaction(SIGXFSZ, &ignore, &saved_) == 0;
+    }
+    ~TFileSizeSignalIgnored() {
+        if (saved_ok_) ::sigaction(SIGXFSZ, &saved_, nullptr);
+    }
+    TFileSizeSignalIgnored(const TFileSizeSignalIgnored&) = delete;
+    TFileSizeSignalIgnored& operator=(const TFileSizeSignalIgnored&) = delete;
+
+  private:
+    struct sigaction saved_ {};
+    bool saved_ok_ = false;
+};
+
 }  // namespace
 
 void ApplyMakeDefaults(TProgramInfoRec& rec) {
@@ -45,6 +68,7 @@ void RunMakeProgram(TProgramInfoRec& rec, unsigned year) {
     const TSourceValues values{rec.ProgramName.View(), rec.ProgramDescription.View(),
                                rec.AuthorsName.View(), year_text};
 
+    const TFileSizeSignalIgnored file_size_signal_ignored;
     TOutputFile file(rec.ProgramName.Str() + ".PAS");
     Check(file, TFileStep::Create, kCreatePlace, [&] { return file.Create(); });
 

@@ -4,7 +4,6 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -207,7 +206,6 @@ TOutcome RunCase(const TFailureCase& c, const std::string& dir) {
         g_mount_point = dir;
         const TChildResult make = RunInChild([&] {
             if (::chdir(dir.c_str()) != 0) ChildFail("chdir");
-            ::signal(SIGXFSZ, SIG_IGN);
             c.Limit();
             TProgramInfoRec rec;
             rec.ProgramName = c.Name;
