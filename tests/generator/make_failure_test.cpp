@@ -6,10 +6,13 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,19 @@ void ReadOnlyOldFile(const std::string& dir) {
 
 void FolderOfThatName(const std::string& dir) {
     if (::mkdir((dir + "/TVApp.PAS").c_str(), 0755) != 0) ChildFail("mkdir");
+}
+
+// A socket cannot be opened as a file: the host says ENXIO, which reads as "not ready".
+void SocketOfThatName(const std::string& dir) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = dir + "/TVApp.PAS";
+    if (fd < 0 || path.size() >= sizeof address.sun_path) ChildFail("socket");
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ChildFail("bind");
+    }
 }
 
 void PlainFileAsFolder(const std::string& dir) {
@@ -286,6 +302,15 @@ INSTANTIATE_TEST_SUITE_P(
                      Report(5, 1, 1),
                      5,
                      {"TVApp.PAS/"},
+                     ""},
+        TFailureCase{"SocketOfThatName",
+                     "TVApp",
+                     SocketOfThatName,
+                     TMount::None,
+                     NoLimit,
+                     Report(21, 1, 1),
+                     21,
+                     {"TVApp.PAS"},
                      ""},
         TFailureCase{"ReadOnlyFile",
                      "TVApp",
