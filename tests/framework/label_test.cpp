@@ -1,0 +1,143 @@
+// TLabel: a line of fixed text without a control; with one, a caption that is lit while its
+// control has the focus and that passes the focus on by a click or its hot key.
+#include "framework/label.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/button.h"
+#include "framework/commands.h"
+#include "framework/input_line.h"
+#include "tests/framework/control_test_fixture.h"
+
+namespace {
+
+struct TRowCase {
+    const char* label;
+    std::string text;
+    int width;
+    std::string shown;
+    std::vector<std::uint8_t> attrs;  // per column; empty: all 0x70
+};
+
+void PrintTo(const TRowCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class LabelWithoutControl : public ControlTest, public ::testing::WithParamInterface<TRowCase> {};
+
+TEST_P(LabelWithoutControl, PaintsItsRowFromTheSecondColumn) {
+    const TRowCase& c = GetParam();
+    Add(std::make_unique<TLabel>(TRect(3, 2, 3 + c.width, 3), c.text, nullptr));
+    Add(std::make_unique<TButton>(TRect(3, 5, 13, 7), "OK", cmOK, bfDefault));
+    Run({[&](THeadlessDriver& d) {
+             const TPoint p = At(3, 2);
+             EXPECT_EQ(d.Text(p.x, p.y, c.width), c.shown);
+             for (int x = 0; x < c.width; ++x) {
+                 const std::uint8_t want =
+                     c.attrs.empty() ? 0x70 : c.attrs[static_cast<std::size_t>(x)];
+                 EXPECT_EQ(d.Cell(p.x + x, p.y).Attr, want) << "column " << x;
+             }
+             // A click on it and its letter do nothing.
+             d.Click(p.x + 2, p.y);
+             d.PushKey(GetAltCode('F'));
+         },
+         [&](THeadlessDriver& d) {
+             EXPECT_EQ(d.Cell(At(4, 5).x, At(4, 5).y).Attr, 0x2F) << "the focus stays on OK";
+             d.PushKey(kbEsc);
+         }});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LabelWithoutControl,
+    ::testing::Values(
+        TRowCase{"Fits", "Skelwright", 12, " Skelwright ", {}},
+        TRowCase{"CutAtWidthLessOne", "Skelwright", 6, " Skelw", {}},
+        TRowCase{"ExactlyWidthLessOne", "Version", 8, " Version", {}},
+        TRowCase{"NeverCentred", "\x03Hi", 6, " \x03Hi  ", {}},
+        TRowCase{"TildeLetterLit", "~F~ile", 6, " File ", {0x70, 0x7E, 0x70, 0x70, 0x70, 0x70}}),
+    [](const ::testing::TestParamInfo<TRowCase>& info) { return info.param.label; });
+
+// A label "~N~ame" for the first of two input lines, and a button.
+class LinkedLabel : public ControlTest {
+  protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        name = Add(std::make_unique<TInputLine>(TRect(10, 2, 20, 3), 8));
+        Add(std::make_unique<TLabel>(TRect(2, 2, 9, 3), "~N~ame", name));
+        other = Add(std::make_unique<TInputLine>(TRect(10, 4, 20, 5), 8));
+        Add(std::make_unique<TButton>(TRect(10, 6, 20, 8), "OK", cmOK, bfDefault));
+        dialog->SelectNext(true);  // from the button to the second line
+    }
+    // Whether the label is drawn lit, and where the cursor is.
+    static bool Lit(const THeadlessDriver& d) {
+        // "ame": the hot letter N keeps its own colour.
+        return d.Cell(At(4, 2).x, At(4, 2).y).Attr == 0x7F;
+    }
+    static bool CursorInName(const THeadlessDriver& d) {
+        return d.CursorVisible() && d.CursorPos().y == At(0, 2).y;
+    }
+    TInputLine* name = nullptr;
+    TInputLine* other = nullptr;
+};
+
+TEST_F(LinkedLabel, LitOnlyWhileItsControlHasTheFocus) {
+    Run({[](THeadlessDriver& d) {
+             EXPECT_FALSE(Lit(d));
+             EXPECT_EQ(d.Cell(At(3, 2).x, At(3, 2).y).Attr, 0x7E) << "the hot letter";
+             d.PushKey(kbShiftTab);
+         },
+         [](THeadlessDriver& d) {
+             EXPECT_TRUE(CursorInName(d));
+             EXPECT_TRUE(Lit(d));
+             EXPECT_EQ(d.Cell(At(3, 2).x, At(3, 2).y).Attr, 0x7E);
+             d.PushKey(kbTab);
+         },
+         [](THeadlessDriver& d) {
+             EXPECT_FALSE(Lit(d));
+             d.PushKey(kbEsc);
+         }});
+}
+
+struct TFocusWay {
+    const char* label;
+    std::vector<TKeyCode> before;  // from the second line
+    bool click;
+    TKeyCode key;
+    bool focusesName;
+};
+
+void PrintTo(const TFocusWay& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class LinkedLabelFocus : public LinkedLabel, public ::testing::WithParamInterface<TFocusWay> {};
+
+TEST_P(LinkedLabelFocus, MovesTheFocusToItsControl) {
+    const TFocusWay& c = GetParam();
+    Run({[&](THeadlessDriver& d) {
+             for (TKeyCode k : c.before) d.PushKey(k);
+             if (c.click) {
+                 d.Click(At(4, 2).x, At(4, 2).y);
+             } else {
+                 d.PushKey(c.key);
+             }
+         },
+         [&](THeadlessDriver& d) {
+             EXPECT_EQ(CursorInName(d), c.focusesName);
+             EXPECT_EQ(Lit(d), c.focusesName);
+             d.PushKey(kbEsc);
+         }});
+    // A plain letter that did not move the focus was typed into the second line.
+    EXPECT_EQ(other->Data, c.focusesName ? "" : "n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LinkedLabelFocus,
+    ::testing::Values(TFocusWay{"Click", {}, true, kbNoKey, true},
+                      TFocusWay{"AltLetterFromAnInputLine", {}, false, kbAltN, true},
+                      TFocusWay{"LetterFromAButton", {kbTab}, false, KeyCodeForChar('n'), true},
+                      TFocusWay{
+                          "LetterInAnInputLineIsTyped", {}, false, KeyCodeForChar('n'), false}),
+    [](const ::testing::TestParamInfo<TFocusWay>& info) { return info.param.label; });
+
+}  // namespace
