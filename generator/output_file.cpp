@@ -54,6 +54,8 @@ int TOutputFile::Create() {
     close_error_ = 0;
     fill_ = flushed_ = 0;
 
+    // A name with a NUL byte would reach the file system cut short: refuse it instead.
+    if (name_.find('\0') != std::string::npos) return EINVAL;
     if (const int error = FollowLinks(name_, target_)) return error;
     struct stat st {};
     const bool exists = ::stat(target_.c_str(), &st) == 0;

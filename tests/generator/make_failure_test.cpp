@@ -168,7 +168,7 @@ std::string MountPrivateTmpfs(const std::string& dir, const char* options) {
 
 struct TFailureCase {
     const char* Label;
-    const char* Name;                   // as typed into the record
+    std::string Name;                   // as typed into the record
     void (*Setup)(const std::string&);  // in the folder, before the make
     TMount Mount;
     void (*Limit)();  // in the making child
@@ -302,6 +302,15 @@ INSTANTIATE_TEST_SUITE_P(
                      Report(5, 1, 1),
                      5,
                      {"TVApp.PAS/"},
+                     ""},
+        TFailureCase{"NulInName",
+                     std::string("a\0b", 3),
+                     NoSetup,
+                     TMount::None,
+                     NoLimit,
+                     Report(5, 1, 1),
+                     5,
+                     {},
                      ""},
         TFailureCase{"SocketOfThatName",
                      "TVApp",
