@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 
 #include "dialogs/about_dialog.h"
 #include "dialogs/complete_dialog.h"
@@ -21,6 +22,10 @@ inline const char* DialogName(TDialogKind kind) {
             return "Complete";
     }
     return "?";
+}
+
+inline void PrintTo(TDialogKind kind, std::ostream* os) {
+    *os << DialogName(kind);
 }
 
 // The command that ended the run. The Program Information dialog edits ProgramInfoRec; the
