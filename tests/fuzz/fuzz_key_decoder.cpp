@@ -1,0 +1,62 @@
+// Fuzzes the terminal's key and mouse decoder: any bytes, cut into reads anywhere, decode without a
+// crash or a hang, leave nothing waiting once the ESC delay has passed, and give the same events
+// as the same bytes read in one piece.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "framework/terminal/key_decoder.h"
+
+namespace {
+
+bool Same(const TEvent& a, const TEvent& b) {
+    if (a.What != b.What) return false;
+    if (a.What == evKeyDown) return a.KeyDown.KeyCode == b.KeyDown.KeyCode;
+    if (a.What & evMouse) {
+        return a.Mouse.Buttons == b.Mouse.Buttons && a.Mouse.Where == b.Mouse.Where;
+    }
+    return true;
+}
+
+std::vector<TEvent> Decode(TKeyDecoder::TOptions options, std::string_view bytes,
+                           const std::vector<std::size_t>& cuts) {
+    TKeyDecoder decoder(options);
+    std::vector<TEvent> events;
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        decoder.Feed(bytes.substr(from, cut - from), 0, events);
+        from = cut;
+    }
+    decoder.Feed(bytes.substr(from), 0, events);
+    decoder.Expire(1'000'000, events);
+    if (decoder.WaitMs(1'000'000) != -1) std::abort();  // every byte consumed
+    return events;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    // The first byte picks the decoder's mode and where the reads are cut.
+    const std::uint8_t control = data[0];
+    TKeyDecoder::TOptions options;
+    options.Utf8 = (control & 1) != 0;
+    options.MetaBit = (control & 2) != 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    std::vector<std::size_t> cuts;
+    const std::size_t step = 1 + (control >> 2) % 7;
+    for (std::size_t i = step; i < bytes.size(); i += step) cuts.push_back(i);
+
+    const std::vector<TEvent> whole = Decode(options, bytes, {});
+    const std::vector<TEvent> split = Decode(options, bytes, cuts);
+    if (whole.size() != split.size()) std::abort();
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (!Same(whole[i], split[i])) std::abort();
+        const TEvent& e = whole[i];
+        if ((e.What & evMouse) && (e.Mouse.Where.x < 0 || e.Mouse.Where.y < 0)) std::abort();
+    }
+    return 0;
+}
