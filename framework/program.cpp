@@ -5,6 +5,7 @@
 
 #include "framework/commands.h"
 #include "framework/desk_top.h"
+#include "framework/menu.h"
 #include "framework/menu_bar.h"
 #include "framework/status_line.h"
 
@@ -63,13 +64,14 @@ void TProgram::InitDesktop() {
 void TProgram::InitStatusLine() {
     TRect r = GetExtent();
     r.a.y = r.b.y - 1;
-    StatusLine = new TStatusLine(r);
+    StatusLine =
+        new TStatusLine(r, NewStatusDef(0, 0xFFFF, NewStatusKey("~Alt-X~ Exit", kbAltX, cmQuit)));
 }
 
 void TProgram::InitMenuBar() {
     TRect r = GetExtent();
     r.b.y = r.a.y + 1;
-    MenuBar = new TMenuBar(r);
+    MenuBar = new TMenuBar(r, NewMenu(nullptr));
 }
 
 void TProgram::Run() {

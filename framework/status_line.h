@@ -1,9 +1,27 @@
-// TStatusLine: the bottom row of the screen with its keys.
+// TStatusLine: the bottom row of the screen with its keys. It sees every key before the views do
+// and turns a key of its own into its command; a click on a key's text raises it too.
 #pragma once
 
+#include <memory>
+
+#include "framework/status_def.h"
 #include "framework/view.h"
 
 class TStatusLine : public TView {
   public:
-    using TView::TView;
+    // The line over `bounds` with the definitions `defs`, which it owns.
+    TStatusLine(const TRect& bounds, std::unique_ptr<TStatusDef> defs);
+    ~TStatusLine() override;
+
+    void Draw(TDrawContext& dc) override;
+    void HandleEvent(TEvent& event) override;
+
+    // The definition for the help context of what has the focus now, if any.
+    const TStatusDef* CurrentDef() const;
+    // The key whose text lies under `where` (screen coordinates), if any.
+    const TStatusItem* ItemAt(TPoint where) const;
+
+  private:
+    std::unique_ptr<TStatusDef> defs_;
+    const TStatusItem* pressed_ = nullptr;  // drawn pressed while the mouse holds it
 };
