@@ -1,0 +1,440 @@
+#include "framework/terminal/key_decoder.h"
+
+#include <charconv>
+
+#include "framework/cp437.h"
+
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+// A sequence longer than this is no key of any terminal: it is consumed and dropped.
+constexpr std::size_t kMaxSequence = 32;
+
+bool IsFinal(std::uint8_t b) {
+    return b >= 0x40 && b <= 0x7E;
+}
+bool IsParameter(std::uint8_t b) {
+    return b >= 0x20 && b <= 0x3F;
+}
+bool IsAlnum(std::uint8_t b) {
+    return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+}
+
+// The numbers of a CSI's parameter string "1;5" (an empty one counts as 0), at most a few.
+struct TParams {
+    int Value[4] = {0, 0, 0, 0};
+    int Count = 0;
+};
+
+TParams ParseParams(std::string_view text) {
+    TParams params;
+    while (params.Count < 4) {
+        const std::size_t semicolon = text.find(';');
+        const std::string_view field = text.substr(0, semicolon);
+        int value = 0;
+        std::from_chars(field.data(), field.data() + field.size(), value);
+        params.Value[params.Count++] = value;
+        if (semicolon == std::string_view::npos) break;
+        text.remove_prefix(semicolon + 1);
+    }
+    return params;
+}
+
+// ESC [ n ~ (and rxvt's shifted and controlled forms with ^, $ and @ in place of ~).
+TKeyCode TildeKey(int n) {
+    switch (n) {
+        case 1:
+        case 7:
+            return kbHome;  // 1: Linux console, screen; 7: rxvt
+        case 2:
+            return kbIns;
+        case 3:
+            return kbDel;
+        case 4:
+        case 8:
+            return kbEnd;
+        case 5:
+            return kbPgUp;
+        case 6:
+            return kbPgDn;
+        case 11:
+            return kbF1;  // 11 to 15: rxvt and older xterms
+        case 12:
+            return kbF2;
+        case 13:
+            return kbF3;
+        case 14:
+            return kbF4;
+        case 15:
+            return kbF5;
+        case 17:
+            return kbF6;
+        case 18:
+            return kbF7;
+        case 19:
+            return kbF8;
+        case 20:
+            return kbF9;
+        case 21:
+            return kbF10;
+        case 23:
+            return kbF11;
+        case 24:
+            return kbF12;
+        default:
+            return kbNoKey;
+    }
+}
+
+// The final byte shared by CSI and SS3 forms: arrows, Home, End, F1 to F4.
+TKeyCode CursorKey(std::uint8_t final) {
+    switch (final) {
+        case 'A':
+        case 'a':
+            return kbUp;  // lower case: rxvt's shifted or controlled arrows
+        case 'B':
+        case 'b':
+            return kbDown;
+        case 'C':
+        case 'c':
+            return kbRight;
+        case 'D':
+        case 'd':
+            return kbLeft;
+        case 'H':
+            return kbHome;
+        case 'F':
+            return kbEnd;
+        case 'P':
+            return kbF1;
+        case 'Q':
+            return kbF2;
+        case 'R':
+            return kbF3;
+        case 'S':
+            return kbF4;
+        default:
+            return kbNoKey;
+    }
+}
+
+std::uint8_t ButtonBit(int button) {
+    switch (button) {
+        case 0:
+            return mbLeftButton;
+        case 1:
+            return mbMiddleButton;
+        case 2:
+            return mbRightButton;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+void TKeyDecoder::Feed(std::string_view bytes, std::int64_t nowMs, std::vector<TEvent>& events) {
+    if (!bytes.empty()) Expire(nowMs, events);
+    for (const char c : bytes) Byte(static_cast<std::uint8_t>(c), events);
+    lastByteMs_ = nowMs;
+}
+
+void TKeyDecoder::Expire(std::int64_t nowMs, std::vector<TEvent>& events) {
+    if (state_ == TState::Ground || nowMs - lastByteMs_ < options_.EscDelayMs) return;
+    // Nothing followed in time, so the user typed what has arrived: Esc alone, or Alt+O (whose
+    // ESC O also starts the SS3 keys). Any other unfinished sequence means nothing.
+    if (state_ == TState::Escape) Emit(kbEsc, events);
+    if (state_ == TState::Ss3 && seq_.size() == 2) Emit(GetAltCode('O'), events);
+    state_ = TState::Ground;
+}
+
+int TKeyDecoder::WaitMs(std::int64_t nowMs) const {
+    if (state_ == TState::Ground) return -1;
+    const std::int64_t left = lastByteMs_ + options_.EscDelayMs - nowMs;
+    return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+void TKeyDecoder::Reset() {
+    state_ = TState::Ground;
+    seq_.clear();
+    buttons_ = 0;
+}
+
+bool TKeyDecoder::AddSequence(std::string_view bytes, TKeyCode code) {
+    if (bytes.size() < 3 || bytes[0] != '\x1b' || (bytes[1] != '[' && bytes[1] != 'O')) {
+        return false;
+    }
+    const auto final = static_cast<std::uint8_t>(bytes.back());
+    const std::string_view middle = bytes.substr(2, bytes.size() - 3);
+    const bool console = bytes.size() == 4 && bytes[1] == '[' && bytes[2] == '[';
+    bool params = IsFinal(final) || (bytes[1] == '[' && final == '$');
+    for (const char c : middle) params = params && IsParameter(static_cast<std::uint8_t>(c));
+    if (!console && !params) return false;
+    added_[std::string(bytes)] = code;
+    return true;
+}
+
+void TKeyDecoder::Emit(TKeyCode code, std::vector<TEvent>& events) const {
+    if (code != kbNoKey) events.push_back(TEvent::Key(code));
+}
+
+bool TKeyDecoder::Added(std::vector<TEvent>& events) const {
+    const auto it = added_.find(seq_);
+    if (it == added_.end()) return false;
+    Emit(it->second, events);
+    return true;
+}
+
+void TKeyDecoder::Byte(std::uint8_t b, std::vector<TEvent>& events) {
+    switch (state_) {
+        case TState::Ground:
+            Ground(b, events);
+            return;
+
+        case TState::Escape:
+            if (b == '[') {
+                seq_.push_back('[');
+                state_ = TState::Csi;
+            } else if (b == 'O') {
+                seq_.push_back('O');
+                state_ = TState::Ss3;
+            } else if (b == '\t') {
+                state_ = TState::Ground;
+                Emit(kbShiftTab, events);  // the Linux console's Shift+Tab
+            } else if (IsAlnum(b)) {
+                state_ = TState::Ground;
+                Emit(GetAltCode(static_cast<char>(b)), events);
+            } else {
+                // No Alt form of that key exists: the ESC was the Esc key, and the byte is
+                // decoded on its own (a second ESC starts a sequence of its own).
+                state_ = TState::Ground;
+                Emit(kbEsc, events);
+                Ground(b, events);
+            }
+            return;
+
+        case TState::Csi:
+            if (seq_ == "\x1b[" && b == '[') {
+                state_ = TState::ConsoleFKey;
+                seq_.push_back('[');
+            } else if (IsFinal(b) || b == '$') {
+                // '$' is an intermediate byte in the grammar, but rxvt ends its shifted keys
+                // with it (ESC [ 2 $); no key sequence uses it otherwise.
+                seq_.push_back(static_cast<char>(b));
+                FinishCsi(events);
+            } else if (IsParameter(b)) {
+                if (seq_.size() < kMaxSequence) {
+                    seq_.push_back(static_cast<char>(b));
+                } else {
+                    overlong_ = true;
+                }
+            } else {
+                // A control byte or ESC breaks the sequence off; it counts on its own.
+                state_ = TState::Ground;
+                Ground(b, events);
+            }
+            return;
+
+        case TState::Ss3:
+            if (IsFinal(b)) {
+                seq_.push_back(static_cast<char>(b));
+                FinishSs3(events);
+            } else if (b >= '0' && b <= '9') {
+                // A modifier, as in ESC O 2 P.
+                if (seq_.size() < kMaxSequence) {
+                    seq_.push_back(static_cast<char>(b));
+                } else {
+                    overlong_ = true;
+                }
+            } else {
+                state_ = TState::Ground;
+                Ground(b, events);
+            }
+            return;
+
+        case TState::ConsoleFKey:
+            // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+            state_ = TState::Ground;
+            seq_.push_back(static_cast<char>(b));
+            if (Added(events)) return;
+            if (b >= 'A' && b <= 'E') {
+                Emit(static_cast<TKeyCode>(kbF1 + ((b - 'A') << 8)), events);
+            } else if (b == kEsc) {
+                Ground(b, events);
+            }
+            return;
+
+        case TState::X10Mouse:
+            // ESC [ M and three bytes: button + 32, column + 33, row + 33.
+            seq_.push_back(static_cast<char>(b));
+            if (seq_.size() == 6) {
+                state_ = TState::Ground;
+                const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(seq_[i]); };
+                Mouse(at(3) - 32, at(4) - 33, at(5) - 33, false, events);
+            }
+            return;
+
+        case TState::Utf8:
+            if ((b & 0xC0) != 0x80) {
+                // The character broke off; what comes now stands on its own.
+                state_ = TState::Ground;
+                Ground(b, events);
+                return;
+            }
+            utf8Value_ = (utf8Value_ << 6) | (b & 0x3F);
+            if (--utf8Need_ == 0) {
+                state_ = TState::Ground;
+                const bool surrogate = utf8Value_ >= 0xD800 && utf8Value_ <= 0xDFFF;
+                if (utf8Value_ >= utf8Min_ && utf8Value_ <= 0x10FFFF && !surrogate) {
+                    Codepoint(utf8Value_, events);
+                }
+            }
+            return;
+    }
+}
+
+void TKeyDecoder::Ground(std::uint8_t b, std::vector<TEvent>& events) {
+    if (b == kEsc) {
+        state_ = TState::Escape;
+        seq_.assign(1, '\x1b');
+        overlong_ = false;
+    } else if (b < 0x20) {
+        Control(b, events);
+    } else if (b == 0x7F) {
+        Emit(kbBack, events);
+    } else if (b < 0x80) {
+        Codepoint(b, events);
+    } else if (options_.Utf8) {
+        // A lead byte: 110xxxxx, 1110xxxx or 11110xxx; anything else cannot start a character.
+        if (b >= 0xC2 && b <= 0xDF) {
+            utf8Value_ = b & 0x1F, utf8Need_ = 1, utf8Min_ = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            utf8Value_ = b & 0x0F, utf8Need_ = 2, utf8Min_ = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            utf8Value_ = b & 0x07, utf8Need_ = 3, utf8Min_ = 0x10000;
+        } else {
+            return;
+        }
+        state_ = TState::Utf8;
+    } else if (options_.MetaBit) {
+        const std::uint8_t low = b & 0x7F;
+        if (IsAlnum(low)) Emit(GetAltCode(static_cast<char>(low)), events);
+    } else if (b == 0x9B) {
+        state_ = TState::Csi;  // the eight-bit CSI
+        seq_ = "\x1b[";
+        overlong_ = false;
+    } else if (b == 0x8F) {
+        state_ = TState::Ss3;  // the eight-bit SS3
+        seq_ = "\x1bO";
+        overlong_ = false;
+    } else if (b >= 0xA0) {
+        Codepoint(b, events);  // Latin-1 is the first 256 code points of Unicode
+    }
+}
+
+void TKeyDecoder::Control(std::uint8_t b, std::vector<TEvent>& events) {
+    switch (b) {
+        case 0x00:  // Ctrl+Space
+        case 0x03:  // Ctrl-C and Ctrl-\ (Ctrl-Break) are ignored while the program runs
+        case 0x1C:
+        case 0x1D:
+        case 0x1E:
+        case 0x1F:
+            return;
+        case 0x08:
+            Emit(kbBack, events);
+            return;
+        case 0x09:
+            Emit(kbTab, events);
+            return;
+        case 0x0A:  // Enter comes as CR in raw mode; LF from some terminals and pastes
+        case 0x0D:
+            Emit(kbEnter, events);
+            return;
+        default:
+            // Ctrl+letter: the letter's scan code and the control byte (Ctrl+Y is kbCtrlY,
+            // Ctrl+Z kbCtrlZ).
+            Emit(static_cast<TKeyCode>(GetAltCode(static_cast<char>('A' + b - 1)) | b), events);
+            return;
+    }
+}
+
+void TKeyDecoder::Codepoint(char32_t cp, std::vector<TEvent>& events) {
+    const int ch = UnicodeToCp437(cp);
+    // Characters code page 437 lacks are ignored, and so are its pictures in the places of the
+    // control codes (☺, ♪, ⌂, ...): as keys they would read as Ctrl+letter.
+    if (ch < 0x20 || ch == 0x7F) return;
+    Emit(KeyCodeForChar(static_cast<std::uint8_t>(ch)), events);
+}
+
+void TKeyDecoder::FinishCsi(std::vector<TEvent>& events) {
+    state_ = TState::Ground;
+    if (overlong_ || Added(events)) return;
+    if (seq_ == "\x1b[M") {
+        state_ = TState::X10Mouse;  // three raw bytes follow
+        return;
+    }
+    const auto final = static_cast<std::uint8_t>(seq_.back());
+    std::string_view params(seq_);
+    params = params.substr(2, params.size() - 3);
+
+    if (!params.empty() && params.front() == '<') {
+        // SGR mouse: ESC [ < button ; column ; row, M for a press or motion, m for a release.
+        const TParams p = ParseParams(params.substr(1));
+        if ((final == 'M' || final == 'm') && p.Count == 3) {
+            Mouse(p.Value[0], p.Value[1] - 1, p.Value[2] - 1, final == 'm', events);
+        }
+        return;
+    }
+    for (const char c : params) {
+        // Other private or intermediate forms are answers to queries, never keys.
+        if (!(c >= '0' && c <= '9') && c != ';') return;
+    }
+    const TParams p = ParseParams(params);
+    if (final == '~' || final == '^' || final == '$' || final == '@') {
+        Emit(TildeKey(p.Value[0]), events);  // modifiers after ';' are not told apart
+    } else if (final == 'Z') {
+        Emit(kbShiftTab, events);
+    } else {
+        Emit(CursorKey(final), events);  // ESC [ A, ESC [ 1 ; 5 A, ESC [ H, ESC [ 1 ; 2 P ...
+    }
+}
+
+void TKeyDecoder::FinishSs3(std::vector<TEvent>& events) {
+    state_ = TState::Ground;
+    if (overlong_ || Added(events)) return;
+    const auto final = static_cast<std::uint8_t>(seq_.back());
+    if (final == 'M') {
+        Emit(kbEnter, events);  // the keypad's Enter in application mode
+    } else if (final >= 'p' && final <= 'y') {
+        Codepoint(U'0' + (final - 'p'), events);  // keypad digits in application mode
+    } else if (final >= 'j' && final <= 'o') {
+        Codepoint(U"*+,-./"[final - 'j'], events);
+    } else {
+        Emit(CursorKey(final), events);
+    }
+}
+
+void TKeyDecoder::Mouse(int code, int x, int y, bool sgrRelease, std::vector<TEvent>& events) {
+    if (code < 0 || (code & (64 | 128)) != 0) return;  // the wheel and extra buttons
+    const bool motion = (code & 32) != 0;
+    const int button = code & 3;
+    TEvent e;
+    e.Mouse.Where = {x < 0 ? 0 : x, y < 0 ? 0 : y};
+    if (motion) {
+        // With button-event tracking, motion comes only while a button is held.
+        e.What = evMouseMove;
+        e.Mouse.Buttons = buttons_ != 0 ? buttons_ : ButtonBit(button);
+    } else if (sgrRelease || button == 3) {
+        // SGR names the released button; the legacy form says only "released", so all go.
+        const std::uint8_t released = sgrRelease ? ButtonBit(button) : buttons_;
+        e.What = evMouseUp;
+        e.Mouse.Buttons = released != 0 ? released : mbLeftButton;
+        buttons_ &= static_cast<std::uint8_t>(~e.Mouse.Buttons);
+    } else {
+        buttons_ |= ButtonBit(button);
+        e.What = evMouseDown;
+        e.Mouse.Buttons = buttons_;
+    }
+    events.push_back(e);
+}

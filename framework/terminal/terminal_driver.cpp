@@ -1,0 +1,683 @@
+#include "framework/terminal/terminal_driver.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "framework/cp437.h"
+#include "framework/terminal/frame_diff.h"
+#include "framework/terminal/glyph_fallback.h"
+#include "framework/terminal/key_decoder.h"
+#include "shared/run_error.h"
+
+// Curses last: it defines macros (move, clear, erase, timeout, and one per terminfo capability in
+// term.h) that would clash with names above.
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+
+namespace {
+
+// Button-event tracking (press, release, motion while a button is held) reported in SGR form.
+constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l";
+// CAN: ends an escape sequence that a signal may have cut in two, so that what follows is read.
+constexpr char kCancel[] = "\x18";
+
+constexpr int kDefaultEscDelayMs = 50;
+
+// The signals the driver handles while it runs: those that end the process (the terminal is
+// given back before it dies of them), SIGINT (ignored), and resize, stop and continue.
+constexpr std::array<int, 12> kHandledSignals = {SIGTERM, SIGHUP,   SIGQUIT, SIGSEGV,
+                                                 SIGBUS,  SIGFPE,   SIGILL,  SIGABRT,
+                                                 SIGINT,  SIGWINCH, SIGTSTP, SIGCONT};
+
+// What a signal handler may touch: plain data set up before the handlers are installed. The
+// restore it performs uses only write() and tcsetattr(), both async-signal-safe.
+struct TRestoreText {
+    char Bytes[512];
+    std::size_t Length;
+};
+
+struct TSignalState {
+    int Tty = -1;
+    termios Saved{};                 // the terminal's modes before the program took it
+    TRestoreText Text[2]{};          // what puts the screen back, see BuildRestoreText
+    std::atomic<int> ActiveText{0};  // which of the two is current (rewritten on resize)
+    std::atomic<bool> Taken{false};  // the terminal is in the program's modes
+    int PipeWrite = -1;              // the self-pipe, read by GetEvent
+    std::array<struct sigaction, kHandledSignals.size()> Previous{};  // restored at the end
+};
+TSignalState g;
+
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+void WriteAll(int fd, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(fd, bytes, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+void WriteAll(int fd, const std::string& text) {
+    WriteAll(fd, text.data(), text.size());
+}
+
+// Gives the terminal back at once, from a signal handler or the failure report's exit hook:
+// attributes off, mouse tracking off, cursor shown, the program's screen left, modes as found.
+void RestoreNow() {
+    if (!g.Taken.exchange(false)) return;
+    const TRestoreText& text = g.Text[g.ActiveText.load()];
+    WriteAll(g.Tty, text.Bytes, text.Length);
+    ::tcsetattr(g.Tty, TCSANOW, &g.Saved);
+}
+
+void UnblockSignal(int sig) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+bool IsFault(int sig) {
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+}
+
+std::size_t SignalIndex(int sig) {
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+        if (kHandledSignals[i] == sig) return i;
+    }
+    return 0;
+}
+
+void OnFatalSignal(int sig, siginfo_t* info, void*) {
+    const int savedErrno = errno;
+    RestoreNow();
+    if (IsFault(sig) && info != nullptr && info->si_code > 0) {
+        // A real fault: put back whatever handled it before (the default action, or a
+        // sanitizer's report) and return; the faulting instruction runs again and meets it.
+        struct sigaction previous = g.Previous[SignalIndex(sig)];
+        if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
+        sigaction(sig, &previous, nullptr);
+        errno = savedErrno;
+        return;
+    }
+    // Sent or raised: die of the same signal, as if the program had not caught it.
+    signal(sig, SIG_DFL);
+    UnblockSignal(sig);
+    raise(sig);
+    errno = savedErrno;
+}
+
+// Resizes, stops and continues are handled in GetEvent, outside the handler.
+void OnNotifySignal(int sig) {
+    const int savedErrno = errno;
+    const char token = sig == SIGWINCH ? 'W' : sig == SIGTSTP ? 'T' : 'C';
+    if (g.PipeWrite >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(g.PipeWrite, &token, 1);
+    }
+    errno = savedErrno;
+}
+
+void ExitHook() {
+    RestoreNow();
+}
+
+void InstallSignalHandlers() {
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+        const int sig = kHandledSignals[i];
+        struct sigaction action {};
+        sigemptyset(&action.sa_mask);
+        if (sig == SIGINT) {
+            action.sa_handler = SIG_IGN;  // Ctrl-C does nothing, and neither does kill -INT
+        } else if (sig == SIGWINCH || sig == SIGTSTP || sig == SIGCONT) {
+            action.sa_handler = OnNotifySignal;
+            action.sa_flags = SA_RESTART;  // file writes elsewhere must not see EINTR
+        } else {
+            action.sa_sigaction = OnFatalSignal;
+            action.sa_flags = SA_SIGINFO;
+        }
+        sigaction(sig, &action, &g.Previous[i]);
+    }
+}
+
+void RestoreSignalHandlers() {
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+        sigaction(kHandledSignals[i], &g.Previous[i], nullptr);
+    }
+}
+
+std::int64_t NowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+// A string capability of the current terminal, or null when it has none.
+const char* Capability(const char* name) {
+    char* value = tigetstr(name);
+    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+// tputs() hands its output one character at a time to a function without context.
+std::string* tputsTarget = nullptr;
+int AppendToTarget(int c) {
+    tputsTarget->push_back(static_cast<char>(c));
+    return c;
+}
+
+// A capability as the bytes to send, padding resolved; empty when the terminal lacks it.
+std::string Expanded(const char* capability) {
+    std::string out;
+    if (capability == nullptr) return out;
+    tputsTarget = &out;
+    tputs(capability, 1, AppendToTarget);
+    tputsTarget = nullptr;
+    return out;
+}
+
+// The environment's ESCDELAY in milliseconds, as curses programs honour it, or 50.
+int EscDelayMs() {
+    const char* text = std::getenv("ESCDELAY");
+    if (text == nullptr || *text == '\0') return kDefaultEscDelayMs;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < 0 || value > 10000) return kDefaultEscDelayMs;
+    return static_cast<int>(value);
+}
+
+// The PC's colour numbers (blue 1, red 4) as curses numbers (red 1, blue 4).
+constexpr std::array<short, 8> kCursesColor = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
+                                               COLOR_YELLOW, COLOR_WHITE};
+
+// How one attribute byte is drawn.
+struct TStyle {
+    attr_t Attrs = A_NORMAL;
+    short Pair = 0;
+    bool Ready = false;
+};
+
+TTerminalDriver* instance = nullptr;
+
+}  // namespace
+
+struct TTerminalDriver::TImpl {
+    int Tty = -1;
+    FILE* Out = nullptr;
+    FILE* In = nullptr;
+    SCREEN* Screen = nullptr;
+    int PipeRead = -1;
+    std::string OldLocale;
+
+    bool Utf8 = false;
+    bool Colors = false;
+    int ColorCount = 0;
+    int MaxPair = 0;
+    short NextPair = 1;
+    bool AltScreen = false;  // the terminal has a screen of its own for the program (smcup)
+    // Switch the terminal's Meta key between setting the eighth bit (on) and sending ESC (off).
+    std::string MetaOn, MetaOff;
+    std::string CursorNormal, ClearScreen;
+    std::array<bool, 128> AcsHas{};    // line-drawing characters the terminal has
+    std::array<TStyle, 256> Styles{};  // by attribute byte
+    std::array<short, 256> PairOf{};   // by curses foreground * 16 + background
+
+    TKeyDecoder Decoder;
+    std::deque<TEvent> Queue;
+    TScreenBuffer Last;  // what the terminal shows (empty: unknown, all is written next time)
+    TPoint ScreenSize;
+    int CursorState = -1;  // what curs_set was last given
+    bool Resized = false, Stopped = false, Continued = false;
+
+    ~TImpl();
+    void BuildRestoreText();
+    void TakeModes();
+    void GiveBack();
+    void Retake();
+    void Suspend(bool wholeGroup);
+    void ReadSignals();
+    void HandleSignals();
+    void ReadInput();
+    void CheckSize();
+    void SetCursor(bool visible, TPoint at, bool force);
+    const TStyle& Style(std::uint8_t attr);
+    short PairFor(short fg, short bg);
+    void PutCell(int x, int y, TCell cell);
+};
+
+TTerminalDriver::TImpl::~TImpl() {
+    if (Screen != nullptr) {
+        if (g.Taken.exchange(false)) GiveBack();
+        ::tcsetattr(Tty, TCSANOW, &g.Saved);
+        delscreen(Screen);
+    }
+    if (Out != nullptr) std::fclose(Out);
+    if (In != nullptr) std::fclose(In);
+    if (Screen != nullptr || g.PipeWrite >= 0) RestoreSignalHandlers();
+    if (PipeRead >= 0) ::close(PipeRead);
+    if (g.PipeWrite >= 0) ::close(g.PipeWrite);
+    g.PipeWrite = -1;
+    if (Tty >= 0) ::close(Tty);
+    g.Tty = -1;
+    if (!OldLocale.empty()) std::setlocale(LC_CTYPE, OldLocale.c_str());
+}
+
+// The bytes that give the terminal back from a signal handler. They are made beforehand, since
+// a handler may not call curses; remade when the size changes (without an alternate screen they
+// put the cursor on the bottom row, so that a report printed then stays in sight).
+void TTerminalDriver::TImpl::BuildRestoreText() {
+    std::string text = kCancel;
+    text += Expanded(Capability("sgr0"));
+    text += kMouseOff;
+    text += MetaOn;
+    text += CursorNormal;
+    if (AltScreen) {
+        text += Expanded(Capability("rmcup"));
+    } else if (const char* cup = Capability("cup")) {
+        text += Expanded(tparm(cup, ScreenSize.y - 1, 0));
+        text += "\r\n";
+    }
+    const int next = 1 - g.ActiveText.load();
+    TRestoreText& slot = g.Text[next];
+    slot.Length = std::min(text.size(), sizeof slot.Bytes);
+    std::memcpy(slot.Bytes, text.data(), slot.Length);
+    g.ActiveText.store(next);
+}
+
+// Raw input (no echo, no signals from keys, no CR translation, all eight bits, no XON/XOFF),
+// recorded as curses' program mode so that a resume after a stop brings it back.
+void TTerminalDriver::TImpl::TakeModes() {
+    raw();
+    noecho();
+    nonl();
+    termios modes{};
+    if (::tcgetattr(Tty, &modes) == 0) {
+        modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | IXON | IXOFF | ICRNL | INLCR | IGNCR);
+        modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+        modes.c_cc[VMIN] = 1;
+        modes.c_cc[VTIME] = 0;
+        ::tcsetattr(Tty, TCSANOW, &modes);
+    }
+    def_prog_mode();
+}
+
+// The normal way back (end of the program, a suspend): curses leaves its screen and restores the
+// modes it found; the driver adds what curses does not know of.
+void TTerminalDriver::TImpl::GiveBack() {
+    WriteAll(Tty, std::string(kMouseOff) + MetaOn);
+    curs_set(1);
+    endwin();
+    WriteAll(Tty, CursorNormal);
+    // Without a screen of its own the program's picture would stay; clear it instead.
+    if (!AltScreen) WriteAll(Tty, ClearScreen);
+    ::tcsetattr(Tty, TCSANOW, &g.Saved);
+}
+
+// Takes the terminal again after a stop and repaints the whole last frame.
+void TTerminalDriver::TImpl::Retake() {
+    reset_prog_mode();
+    WriteAll(Tty, std::string(kMouseOn) + MetaOff);
+    g.Taken.store(true);
+    CheckSize();
+    clearok(curscr, TRUE);
+    curs_set(CursorState == 1 ? 1 : 0);
+    wrefresh(stdscr);  // curses still holds the last frame in stdscr
+}
+
+void TTerminalDriver::TImpl::Suspend(bool wholeGroup) {
+    if (g.Taken.exchange(false)) GiveBack();
+    // Stop the way the terminal would have stopped us: Ctrl-Z stops the whole foreground job.
+    struct sigaction stop = {};
+    struct sigaction ours = {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &ours);
+    UnblockSignal(SIGTSTP);
+    if (wholeGroup) {
+        ::kill(0, SIGTSTP);
+    } else {
+        raise(SIGTSTP);
+    }
+    // Here the process has been continued (or was never stopped, when its process group is
+    // orphaned and the kernel discards the stop).
+    sigaction(SIGTSTP, &ours, nullptr);
+    ReadSignals();
+    Stopped = Continued = false;
+    Retake();
+}
+
+void TTerminalDriver::TImpl::ReadSignals() {
+    char tokens[64];
+    for (;;) {
+        const ssize_t n = ::read(PipeRead, tokens, sizeof tokens);
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            Resized |= tokens[i] == 'W';
+            Stopped |= tokens[i] == 'T';
+            Continued |= tokens[i] == 'C';
+        }
+    }
+}
+
+void TTerminalDriver::TImpl::HandleSignals() {
+    ReadSignals();
+    if (Stopped) {
+        Stopped = false;
+        Suspend(false);  // a SIGTSTP from outside stops only this process
+    }
+    if (Continued) {
+        // A SIGSTOP that the driver could not see, then SIGCONT: the shell may have written on the
+        // screen and changed the modes in between.
+        Continued = false;
+        Retake();
+    }
+    if (Resized) CheckSize();
+}
+
+// Asks the terminal for its size; a change (or any SIGWINCH) becomes evScreenResized.
+void TTerminalDriver::TImpl::CheckSize() {
+    winsize ws{};
+    const bool known = ::ioctl(Tty, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0;
+    const TPoint now = known ? TPoint{ws.ws_col, ws.ws_row} : ScreenSize;
+    if (!Resized && now == ScreenSize) return;
+    Resized = false;
+    if (known) resizeterm(ws.ws_row, ws.ws_col);
+    ScreenSize = {COLS, LINES};
+    // The terminal may have reflowed or scrolled what it showed: draw everything anew.
+    Last = TScreenBuffer();
+    clearok(curscr, TRUE);
+    BuildRestoreText();
+    TEvent event;
+    event.What = evScreenResized;
+    event.Mouse.Where = ScreenSize;
+    Queue.push_back(event);
+}
+
+void TTerminalDriver::TImpl::ReadInput() {
+    char bytes[4096];
+    const ssize_t n = ::read(Tty, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+        // The terminal has gone (hung up, closed): end as a hang-up ends a terminal program.
+        raise(SIGHUP);
+        return;
+    }
+    std::vector<TEvent> events;
+    Decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), NowMs(), events);
+    for (const TEvent& event : events) {
+        if (event.What == evKeyDown && event.KeyDown.KeyCode == kbCtrlZ) {
+            Suspend(true);
+        } else {
+            Queue.push_back(event);
+        }
+    }
+}
+
+void TTerminalDriver::TImpl::SetCursor(bool visible, TPoint at, bool force) {
+    visible = visible && at.x >= 0 && at.y >= 0 && at.x < COLS && at.y < LINES;
+    if (visible) wmove(stdscr, at.y, at.x);
+    const int state = visible ? 1 : 0;
+    if (force || state != CursorState) curs_set(state);
+    CursorState = state;
+}
+
+// One pair per colour combination in use, numbered in order of first use; the few combinations
+// the program uses fit any terminal. Pair 0 (the terminal's default colours) when none is left.
+short TTerminalDriver::TImpl::PairFor(short fg, short bg) {
+    short& pair = PairOf[static_cast<std::size_t>(fg * 16 + bg)];
+    if (pair == 0 && NextPair <= MaxPair && init_pair(NextPair, fg, bg) == OK) pair = NextPair++;
+    return pair;
+}
+
+// On 16 colours the bright ones are colours 8 to 15; on 8 colours a bright foreground is the bold
+// form of its base colour and the background is always one of the first eight; in monochrome a
+// light background is reverse video and a bright foreground bold.
+const TStyle& TTerminalDriver::TImpl::Style(std::uint8_t attr) {
+    TStyle& style = Styles[attr];
+    if (style.Ready) return style;
+    style.Ready = true;
+    const int fg = attr & 0x0F;
+    const int bg = attr >> 4;
+    if (!Colors) {
+        if (bg == 7 || bg >= 8) style.Attrs |= A_REVERSE;
+        if (fg >= 8) style.Attrs |= A_BOLD;
+        return style;
+    }
+    short cfg = kCursesColor[fg & 7];
+    short cbg = kCursesColor[bg & 7];
+    if (ColorCount >= 16) {
+        cfg = static_cast<short>(cfg + (fg & 8));
+        cbg = static_cast<short>(cbg + (bg & 8));
+    } else if (fg >= 8) {
+        style.Attrs |= A_BOLD;
+    }
+    style.Pair = PairFor(cfg, cbg);
+    return style;
+}
+
+void TTerminalDriver::TImpl::PutCell(int x, int y, TCell cell) {
+    const TStyle& style = Style(cell.Attr);
+    if (Utf8) {
+        wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.Char)), L'\0'};
+        // A glyph the locale would not show in exactly one column is not risked.
+        if (wcwidth(text[0]) != 1) text[0] = static_cast<wchar_t>(NarrowGlyph(cell.Char).Ascii);
+        cchar_t wide{};
+        setcchar(&wide, text, style.Attrs, style.Pair, nullptr);
+        mvwadd_wch(stdscr, y, x, &wide);
+        return;
+    }
+    const TNarrowGlyph glyph = NarrowGlyph(cell.Char);
+    const bool acs = glyph.Acs != 0 && AcsHas[static_cast<unsigned char>(glyph.Acs)];
+    const chtype ch = acs ? NCURSES_ACS(glyph.Acs) : static_cast<chtype>(glyph.Ascii);
+    mvwaddch(stdscr, y, x, ch | style.Attrs | static_cast<chtype>(COLOR_PAIR(style.Pair)));
+}
+
+std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(std::string& error) {
+    if (instance != nullptr) {
+        error = "the terminal is already in use";
+        return nullptr;
+    }
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        error = "no terminal type: TERM is not set";
+        return nullptr;
+    }
+    auto impl = std::make_unique<TImpl>();
+    impl->Tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (impl->Tty < 0) {
+        error = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);
+        return nullptr;
+    }
+    if (::tcgetattr(impl->Tty, &g.Saved) != 0) {
+        error = std::string("/dev/tty is not a terminal: ") + std::strerror(errno);
+        return nullptr;
+    }
+    g.Tty = impl->Tty;
+
+    // The locale's character set decides between Unicode and the line-drawing set. Only the
+    // character classification is taken from the environment; numbers and dates stay "C".
+    impl->OldLocale = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "");
+    const std::string codeset = nl_langinfo(CODESET);
+    impl->Utf8 = codeset == "UTF-8" || codeset == "utf8";
+
+    // Look the terminal type up first with the form that reports errors instead of exiting.
+    int status = 0;
+    if (setupterm(term, impl->Tty, &status) != OK) {
+        if (status == 0) {
+            error = std::string("unknown terminal type \"") + term + "\" (not in terminfo)";
+        } else if (status == 1) {
+            error = std::string("terminal type \"") + term + "\" is a hard-copy terminal";
+        } else {
+            error = "no terminfo database found";
+        }
+        return nullptr;
+    }
+    const bool canMove = Capability("cup") != nullptr;
+    del_curterm(cur_term);
+    if (!canMove) {
+        error = std::string("terminal type \"") + term + "\" cannot move the cursor";
+        return nullptr;
+    }
+
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+        error = std::string("cannot create a pipe: ") + std::strerror(errno);
+        return nullptr;
+    }
+    impl->PipeRead = fds[0];
+    g.PipeWrite = fds[1];
+    // Before curses starts, so that it installs no handlers of its own (it only takes signals
+    // left at their defaults).
+    InstallSignalHandlers();
+
+    // Curses writes and reads through streams of its own on the terminal, never on standard
+    // output, which stays free for the failure report.
+    impl->Out = ::fdopen(::fcntl(impl->Tty, F_DUPFD_CLOEXEC, 0), "w");
+    impl->In = ::fdopen(::fcntl(impl->Tty, F_DUPFD_CLOEXEC, 0), "r");
+    if (impl->Out == nullptr || impl->In == nullptr) {
+        error = std::string("cannot open the terminal: ") + std::strerror(errno);
+        return nullptr;
+    }
+    use_tioctl(TRUE);  // the size from the terminal, not from LINES and COLUMNS
+    impl->Screen = newterm(term, impl->Out, impl->In);
+    if (impl->Screen == nullptr) {
+        error = std::string("cannot start curses on terminal type \"") + term + "\"";
+        return nullptr;
+    }
+    set_term(impl->Screen);
+    impl->TakeModes();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, FALSE);  // keys are decoded here, from the raw bytes
+    typeahead(-1);          // curses must finish every update, even with input waiting
+    scrollok(stdscr, FALSE);
+
+    if (has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS > 16) {
+        impl->Colors = true;
+        impl->ColorCount = COLORS;
+        // Pair numbers must fit a chtype (non-UTF-8 drawing) and a short.
+        impl->MaxPair = std::min(COLOR_PAIRS - 1, 255);
+    }
+    impl->AltScreen = Capability("smcup") != nullptr && Capability("rmcup") != nullptr;
+    impl->CursorNormal = Expanded(Capability("cnorm"));
+    impl->ClearScreen = Expanded(Capability("clear"));
+    // xterm can send Alt+key as ESC and the key instead of setting the eighth bit, which the
+    // decoder prefers; it is switched back on the way out.
+    if (tigetflag("km") > 0 && Capability("smm") != nullptr && Capability("rmm") != nullptr) {
+        impl->MetaOn = Expanded(Capability("smm"));
+        impl->MetaOff = Expanded(Capability("rmm"));
+    }
+    if (const char* acsc = Capability("acsc")) {
+        for (std::size_t i = 0; acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) {
+            impl->AcsHas[static_cast<unsigned char>(acsc[i]) & 0x7F] = true;
+        }
+    }
+    impl->ScreenSize = {COLS, LINES};
+
+    // Eight-bit Meta only where the locale's text is seven-bit, so that bytes above 127 cannot
+    // be Latin-1 letters.
+    const bool sevenBit = codeset == "ANSI_X3.4-1968" || codeset == "ASCII";
+    impl->Decoder =
+        TKeyDecoder(TKeyDecoder::TOptions{impl->Utf8, !impl->Utf8 && sevenBit, EscDelayMs()});
+    // The terminal's own key sequences, where terminfo knows them, over the common forms.
+    static constexpr std::pair<const char*, TKeyCode> kKeys[] = {
+        {"kcuu1", kbUp},   {"kcud1", kbDown}, {"kcub1", kbLeft},    {"kcuf1", kbRight},
+        {"khome", kbHome}, {"kend", kbEnd},   {"kich1", kbIns},     {"kdch1", kbDel},
+        {"kpp", kbPgUp},   {"knp", kbPgDn},   {"kcbt", kbShiftTab}, {"kent", kbEnter},
+        {"kf1", kbF1},     {"kf2", kbF2},     {"kf3", kbF3},        {"kf4", kbF4},
+        {"kf5", kbF5},     {"kf6", kbF6},     {"kf7", kbF7},        {"kf8", kbF8},
+        {"kf9", kbF9},     {"kf10", kbF10},   {"kf11", kbF11},      {"kf12", kbF12},
+    };
+    for (const auto& [name, code] : kKeys) {
+        if (const char* sequence = Capability(name)) impl->Decoder.AddSequence(sequence, code);
+    }
+
+    WriteAll(impl->Tty, std::string(kMouseOn) + impl->MetaOff);
+    impl->BuildRestoreText();
+    g.Taken.store(true);
+    AddExitHook(ExitHook);
+    impl->SetCursor(false, {}, true);
+
+    std::unique_ptr<TTerminalDriver> driver(new TTerminalDriver(std::move(impl)));
+    instance = driver.get();
+    return driver;
+}
+
+TTerminalDriver::TTerminalDriver(std::unique_ptr<TImpl> impl) : impl_(std::move(impl)) {}
+
+TTerminalDriver::~TTerminalDriver() {
+    RemoveExitHook(ExitHook);
+    impl_.reset();
+    instance = nullptr;
+}
+
+TPoint TTerminalDriver::Size() const {
+    return impl_->ScreenSize;
+}
+
+bool TTerminalDriver::HasColors() const {
+    return impl_->Colors;
+}
+
+void TTerminalDriver::Flush(const TScreenBuffer& frame, TPoint cursor, bool cursorVisible) {
+    TImpl& d = *impl_;
+    for (const TCellRun& run : ChangedRuns(d.Last, frame)) {
+        if (run.Y >= LINES) continue;
+        const int end = std::min(run.X + run.Length, COLS);
+        for (int x = run.X; x < end; ++x) d.PutCell(x, run.Y, frame.At(x, run.Y));
+    }
+    d.Last = frame;
+    d.SetCursor(cursorVisible, cursor, false);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+TEvent TTerminalDriver::GetEvent() {
+    TImpl& d = *impl_;
+    for (;;) {
+        if (!d.Queue.empty()) {
+            const TEvent event = d.Queue.front();
+            d.Queue.pop_front();
+            return event;
+        }
+        // Sleeps until input or a signal comes; only a sequence in progress sets a time limit.
+        pollfd fds[2] = {{d.Tty, POLLIN, 0}, {d.PipeRead, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, d.Decoder.WaitMs(NowMs()));
+        if (ready < 0) continue;  // EINTR: a signal, whose token is in the pipe
+        if (fds[1].revents & POLLIN) d.HandleSignals();
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) d.ReadInput();
+        if (ready == 0) {
+            std::vector<TEvent> events;
+            d.Decoder.Expire(NowMs(), events);
+            d.Queue.insert(d.Queue.end(), events.begin(), events.end());
+        }
+    }
+}
+
+void TTerminalDriver::DiscardInput() {
+    TImpl& d = *impl_;
+    ::tcflush(d.Tty, TCIFLUSH);
+    d.Decoder.Reset();
+    std::erase_if(d.Queue, [](const TEvent& e) { return e.What != evScreenResized; });
+}
