@@ -70,6 +70,10 @@ const std::vector<std::string> kMakeColors = {
     std::string(8, 'b') + std::string(18, '.'),
 };
 
+void PrintTo(const TOpenCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class OpenMenu : public AppTest, public ::testing::WithParamInterface<TOpenCase> {};
 
 TEST_P(OpenMenu, BoxUnderItsTitleWithFrameSelectionAndShadow) {
@@ -108,6 +112,10 @@ struct TInputCase {
     std::vector<TEvent> Input;
     std::string Expected;  // ScreenState afterwards, or "quit" when the program has ended
 };
+
+void PrintTo(const TInputCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class MenuInput : public AppTest, public ::testing::WithParamInterface<TInputCase> {};
 

@@ -38,6 +38,10 @@ std::string Pad(std::string text, std::size_t width) {
     return text;
 }
 
+void PrintTo(const TLookCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class PromptLook : public ::testing::TestWithParam<TLookCase> {};
 
 TEST_P(PromptLook, CoversTheBottomRow) {
@@ -78,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         // On a narrow row the message gives way to the keys, which keep their place.
         TLookCase{"NarrowRow", 12, 40, true, " Input/output e " + kKeys + " ",
                   std::string(16, 'e') + kKeyColors80 + "e"},
+        // On a row too narrow for the keys their right end stays in place.
+        TLookCase{"TinyRow", 2, 10, true, "sc Cancel ", "EEeeeeeeee"},
         // Black on white without colours, the key names bright.
         TLookCase{"Monochrome", 0, 80, false, Pad(" File system is read-only", 56) + kKeys + " ",
                   std::string(56, 'n') + "wwwwwnnnnnnnnwwwnnnnnnn" + "n"}),
@@ -88,6 +94,10 @@ struct TAnswerCase {
     std::vector<TEvent> Input;
     bool Retry;
 };
+
+void PrintTo(const TAnswerCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class PromptAnswer : public ::testing::TestWithParam<TAnswerCase> {};
 

@@ -1,0 +1,282 @@
+// Menus and the status line beyond what Skelwright's own menu uses: key texts, disabled items,
+// nested submenus, a title with a command of its own, the menu bar opened by cmMenu, status
+// definitions chosen by help context, and a box kept on a narrow screen.
+#include "framework/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/application.h"
+#include "framework/commands.h"
+#include "framework/menu_bar.h"
+#include "framework/status_line.h"
+#include "headless_snapshot.h"
+
+namespace {
+
+constexpr std::uint16_t cmOpen = 200, cmOne = 201, cmTwo = 202, cmDisabled = 203, cmHelp_ = 204,
+                        cmCut = 205, cmHidden = 206, cmZoom_ = 207;
+
+// Bar: "~F~ile" (Open with key text F3, Recent with a submenu, a disabled item), "~H~elp" with a
+// command of its own, "~E~dit". Status: two definitions, by help context.
+class TTestApp : public TApplication {
+  public:
+    void InitMenuBar() override {
+        TRect r = GetExtent();
+        r.b.y = r.a.y + 1;
+        auto recent = NewMenu(
+            NewItem("~O~ne", "", kbNoKey, cmOne, 21, NewItem("~T~wo", "", kbNoKey, cmTwo, 22)));
+        auto file =
+            NewMenu(NewItem("~O~pen", "F3", kbF3, cmOpen, 10,
+                            NewSubMenu("~R~ecent", 11, std::move(recent),
+                                       NewItem("~D~isabled", "", kbNoKey, cmDisabled, 12))));
+        file->Items->Next->Next->Disabled = true;
+        auto edit = NewMenu(NewItem("~C~ut", "", kbNoKey, cmCut, 30));
+        MenuBar =
+            new TMenuBar(r, NewMenu(NewSubMenu("~F~ile", 1, std::move(file),
+                                               NewItem("~H~elp", "", kbF1, cmHelp_, 2,
+                                                       NewSubMenu("~E~dit", 3, std::move(edit))))));
+    }
+    void InitStatusLine() override {
+        TRect r = GetExtent();
+        r.a.y = r.b.y - 1;
+        StatusLine = new TStatusLine(
+            r,
+            NewStatusDef(0, 9,
+                         NewStatusKey("~Alt-X~ Exit", kbAltX, cmQuit,
+                                      NewStatusKey("", kbF2, cmHidden,
+                                                   NewStatusKey("~F5~ Zoom", kbF5, cmZoom_))),
+                         NewStatusDef(10, 0xFFFF,
+                                      NewStatusKey("~F3~ Open", kbF3, cmOpen,
+                                                   NewStatusKey("~Alt-X~ Exit", kbAltX, cmQuit)))));
+    }
+    void HandleEvent(TEvent& event) override {
+        TApplication::HandleEvent(event);
+        if (event.What == evCommand && event.Message.Command >= 200) {
+            commands.push_back(event.Message.Command);
+            ClearEvent(event);
+        }
+    }
+    std::vector<std::uint16_t> commands;
+};
+
+class Menus : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TProgram::SetScreenDriver(&driver);
+        // Steps run until one of them queues input.
+        driver.OnIdle = [this](THeadlessDriver& d) {
+            while (!steps.empty() && d.Pending() == 0) {
+                auto step = std::move(steps.front());
+                steps.pop_front();
+                step(d);
+            }
+        };
+        app.Init();
+    }
+    void TearDown() override { TProgram::SetScreenDriver(nullptr); }
+    // Queues `input`, then looks with `check` once the program waits; `check` may queue more.
+    void Then(std::vector<TEvent> input, std::function<void(THeadlessDriver&)> check) {
+        steps.push_back([input](THeadlessDriver& d) {
+            for (const TEvent& e : input) d.Push(e);
+        });
+        steps.push_back(std::move(check));
+    }
+    // Runs the program; a last step quits it (Alt-X closes an open menu first).
+    void Run() {
+        steps.push_back([](THeadlessDriver& d) { d.PushKey(kbAltX); });
+        app.Run();
+        EXPECT_TRUE(steps.empty());
+    }
+    THeadlessDriver driver{80, 25};
+    TTestApp app;
+    std::deque<std::function<void(THeadlessDriver&)>> steps;
+};
+
+TEvent Key(TKeyCode code) {
+    return TEvent::Key(code);
+}
+TEvent Typed(char c) {
+    return TEvent::Key(KeyCodeForChar(static_cast<std::uint8_t>(c)));
+}
+TEvent Down(int x, int y) {
+    return TEvent::MouseAt(evMouseDown, {x, y});
+}
+TEvent Up(int x, int y) {
+    return TEvent::MouseAt(evMouseUp, {x, y});
+}
+
+TEST(MenuRecords, NewItemNewSubMenuAndNewMenu) {
+    // No name or no command: no item, the rest of the chain comes back.
+    auto tail = NewItem("~T~ail", "", kbNoKey, 9, 0);
+    TMenuItem* const tailItem = tail.get();
+    auto same = NewItem("", "", kbNoKey, 5, 0, std::move(tail));
+    EXPECT_EQ(same.get(), tailItem);
+    auto back = NewItem("~N~one", "", kbNoKey, 0, 0, std::move(same));
+    EXPECT_EQ(back.get(), tailItem);
+
+    auto item = NewItem("E~x~it", "", kbAltX, 1, 3, std::move(back));
+    EXPECT_EQ(item->Name, "E~x~it");
+    EXPECT_TRUE(item->Param.empty());
+    EXPECT_EQ(item->KeyCode, kbAltX);
+    EXPECT_EQ(item->HelpCtx, 3);
+    EXPECT_FALSE(item->Disabled);
+    EXPECT_EQ(item->HotLetter(), 'X');
+    EXPECT_EQ(item->Next.get(), tailItem);
+
+    auto sub = NewSubMenu("~F~ile", 1, NewMenu(std::move(item)));
+    EXPECT_EQ(sub->Command, 0);
+    ASSERT_NE(sub->SubMenu, nullptr);
+    EXPECT_EQ(sub->SubMenu->Default, sub->SubMenu->Items.get());
+    EXPECT_EQ(NewMenu(nullptr)->Default, nullptr);
+}
+
+TEST_F(Menus, KeyTextSubmenuMarkAndDisabledItemInTheBox) {
+    Then({Key(kbAltF)}, [](THeadlessDriver& d) {
+        // Width: the longest name with its key text, "Open" and "F3", plus 8.
+        EXPECT_EQ(ScreenText(d, 0, 0, 20), "  File  Help  Edit  ");
+        EXPECT_EQ(ScreenText(d, 0, 1, 14), " ┌──────────┐ ");
+        EXPECT_EQ(ScreenText(d, 0, 2, 14), " │ Open  F3 │ ");
+        EXPECT_EQ(ScreenText(d, 0, 3, 14), " │ Recent ► │ ");
+        EXPECT_EQ(ScreenText(d, 0, 4, 14), " │ Disabled │ ");
+        EXPECT_EQ(ScreenText(d, 0, 5, 14), " └──────────┘ ");
+        EXPECT_EQ(ScreenColors(d, 0, 2, 14), "nnsSssssssssnn");
+        EXPECT_EQ(ScreenColors(d, 0, 3, 14), "nnnhnnnnnnnnnn");
+        EXPECT_EQ(ScreenColors(d, 0, 4, 14), "nnddddddddddnn");
+    });
+    Run();
+}
+
+TEST_F(Menus, ADisabledItemCannotBeChosen) {
+    Then({Key(kbAltF), Key(kbEnd), Key(kbEnter), Typed('d'), Down(5, 4), Up(5, 4)},
+         [&](THeadlessDriver& d) {
+             EXPECT_EQ(ScreenText(d, 0, 4, 14), " │ Disabled │ ");
+             EXPECT_TRUE(app.commands.empty());
+         });
+    Run();
+}
+
+TEST_F(Menus, NestedSubmenuOpensBelowItsItemAndEscClosesOnlyIt) {
+    Then({Key(kbAltF), Key(kbDown), Key(kbEnter)}, [](THeadlessDriver& d) {
+        EXPECT_EQ(ScreenText(d, 2, 4, 10), " ┌──────┐ ");
+        EXPECT_EQ(ScreenText(d, 2, 5, 10), " │ One  │ ");
+        EXPECT_EQ(ScreenColors(d, 2, 5, 10), "nnsSssssnn");
+        d.PushKey(kbEsc);  // only the nested box closes
+        d.PushKey(kbUp);
+    });
+    steps.push_back([](THeadlessDriver& d) {
+        EXPECT_EQ(ScreenText(d, 0, 4, 14), " │ Disabled │ ");
+        EXPECT_EQ(ScreenColors(d, 2, 2, 1), "s");  // the File box runs on, Open current
+        d.PushKey(kbDown);
+        d.PushKey(kbEnter);
+        d.Push(Typed('t'));
+    });
+    Run();
+    EXPECT_EQ(app.commands, std::vector<std::uint16_t>{cmTwo});
+}
+
+TEST_F(Menus, ArrowsInANestedBoxGoToTheMenuBar) {
+    Then({Key(kbAltF), Key(kbDown), Key(kbEnter), Key(kbLeft)}, [](THeadlessDriver& d) {
+        // From File, wrapping to the last title, Edit.
+        EXPECT_EQ(ScreenColors(d, 13, 0, 6), "sSssss");
+        EXPECT_EQ(ScreenText(d, 12, 2, 10), " │ Cut  │ ");
+    });
+    Run();
+}
+
+TEST_F(Menus, ClicksThroughANestedSubmenu) {
+    steps.push_back([](THeadlessDriver& d) {
+        for (const TEvent& e : {Down(3, 0), Up(3, 0), Down(5, 3), Up(5, 3), Down(5, 6), Up(5, 6)}) {
+            d.Push(e);
+        }
+    });
+    Run();
+    EXPECT_EQ(app.commands, std::vector<std::uint16_t>{cmTwo});
+}
+
+TEST_F(Menus, ATitleWithACommandRaisesItWithoutABox) {
+    steps.push_back([](THeadlessDriver& d) {
+        d.PushKey(kbAltH);
+        d.PushKey(kbF1);    // its key
+        d.Click(9, 0);      // a click on it
+        d.PushKey(kbAltF);  // from the File box to it and on to Edit's box
+        d.PushKey(kbRight);
+    });
+    steps.push_back([](THeadlessDriver& d) {
+        EXPECT_EQ(ScreenColors(d, 7, 0, 6), "sSssss");
+        EXPECT_EQ(d.Cell(1, 1).Char, 176);  // no box under it
+        d.PushKey(kbRight);
+    });
+    steps.push_back([](THeadlessDriver& d) {
+        EXPECT_EQ(ScreenText(d, 12, 2, 10), " │ Cut  │ ");
+        d.PushKey(kbLeft);
+        d.PushKey(kbEnter);
+    });
+    Run();
+    EXPECT_EQ(app.commands, (std::vector<std::uint16_t>{cmHelp_, cmHelp_, cmHelp_, cmHelp_}));
+}
+
+TEST_F(Menus, CmMenuActivatesTheBarWithoutOpeningABox) {
+    Then({TEvent::Command(cmMenu)}, [](THeadlessDriver& d) {
+        EXPECT_EQ(ScreenColors(d, 0, 0, 8), "nsSssssn");
+        EXPECT_EQ(d.Cell(1, 1).Char, 176);
+        d.PushKey(kbRight);
+        d.PushKey(kbRight);
+        d.PushKey(kbDown);
+    });
+    steps.push_back([](THeadlessDriver& d) {
+        EXPECT_EQ(ScreenText(d, 12, 2, 10), " │ Cut  │ ");
+        d.PushKey(kbEsc);
+    });
+    Run();
+}
+
+TEST_F(Menus, TheStatusLineShowsTheKeysOfTheCurrentHelpContext) {
+    steps.push_back([](THeadlessDriver& d) {
+        // Context 0: the key without a text is not shown.
+        EXPECT_EQ(ScreenText(d, 0, 24, 22), " Alt-X Exit  F5 Zoom  ");
+        EXPECT_EQ(ScreenColors(d, 0, 24, 22), "nhhhhhnnnnnnnhhnnnnnnn");
+        d.PushKey(kbAltF);
+    });
+    steps.push_back([](THeadlessDriver& d) {
+        // Open is current, help context 10.
+        EXPECT_EQ(ScreenText(d, 0, 24, 22), " F3 Open  Alt-X Exit  ");
+        d.PushKey(kbDown);
+    });
+    steps.push_back([](THeadlessDriver& d) {
+        EXPECT_EQ(ScreenText(d, 0, 24, 22), " F3 Open  Alt-X Exit  ");
+        d.PushKey(kbEsc);
+        d.PushKey(kbF2);  // the hidden key works
+        d.Click(15, 24);  // " F5 Zoom "
+        d.PushKey(kbF5);
+    });
+    Run();
+    EXPECT_EQ(app.commands, (std::vector<std::uint16_t>{cmHidden, cmZoom_, cmZoom_}));
+}
+
+TEST(MenuOnANarrowScreen, TheBoxIsMovedLeftToFit) {
+    THeadlessDriver driver(20, 10);
+    TProgram::SetScreenDriver(&driver);
+    TTestApp app;
+    app.Init();
+    int idle = 0;
+    driver.OnIdle = [&](THeadlessDriver& d) {
+        if (++idle == 1) {
+            d.PushKey(kbAltE);
+            return;
+        }
+        // Edit's box would start at column 12; ten columns wide it starts at 10.
+        EXPECT_EQ(ScreenText(d, 10, 1, 10), " ┌──────┐ ");
+        d.PushKey(kbEsc);
+        d.PushKey(kbAltX);
+    };
+    app.Run();
+    EXPECT_EQ(idle, 2);
+    TProgram::SetScreenDriver(nullptr);
+}
+
+}  // namespace
