@@ -1,2 +1,22 @@
-// Skelwright's main routine.
-int main() { return 0; }
+// Skelwright's main routine: a failed allocation ends the program with the failure report, the
+// terminal is taken (or the program says why it cannot run), and the application runs on it.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/run_application.h"
+#include "framework/terminal/terminal_driver.h"
+#include "shared/run_error.h"
+
+int main() {
+    InstallHeapErrorHandler();
+    std::string error;
+    std::unique_ptr<TTerminalDriver> terminal = TTerminalDriver::Open(error);
+    if (!terminal) {
+        std::fprintf(stderr, "skelwright: %s\n", error.c_str());
+        return 1;
+    }
+    const int code = RunApplication(*terminal);
+    terminal.reset();  // the terminal as it was found
+    return code;
+}
