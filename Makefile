@@ -20,7 +20,7 @@ build: deps
 run: build
 	./$(BUILD)/skelwright
 
-test: test-release test-asan
+test: test-release test-asan test-fuzz
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
