@@ -25,6 +25,10 @@ struct DiffCase {
     std::vector<TCellRun> Expected;
 };
 
+void PrintTo(const DiffCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 constexpr TCell kX{'x', 0x07};
 constexpr TCell kBlue{' ', 0x1F};
 

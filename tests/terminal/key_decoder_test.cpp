@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,10 @@ struct DecodeCase {
     TKeyDecoder::TOptions Options{};
     std::vector<std::pair<std::string, TKeyCode>> Added{};
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 std::vector<Step> At0(std::string bytes) {
     return {Step{std::move(bytes), 0}};

@@ -3,13 +3,16 @@
 // back with the modes it had before.
 #include "framework/terminal/terminal_driver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,10 @@ struct LookCase {
     std::vector<std::string> Present;  // byte strings in what the driver wrote
     std::vector<std::string> Absent;
 };
+
+void PrintTo(const LookCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 const std::vector<LookCase>& LookCases() {
     static const std::vector<LookCase> cases = {
@@ -226,12 +233,39 @@ TEST(TerminalDriver, ReportsANewSizeAndDrawsForIt) {
     EXPECT_EQ(child.Wait(), 0);
 }
 
+TEST(TerminalDriver, DiscardsKeysTypedBeforehand) {
+    TPtyChild child({80, 25, XtermUtf8()}, [] {
+        auto driver = OpenOrReport();
+        if (!driver) return 3;
+        Say("ready");
+        // Waits, on a descriptor of its own, until the typed-ahead keys are there to be read.
+        const int tty = ::open("/dev/tty", O_RDONLY);
+        pollfd pending{tty, POLLIN, 0};
+        ::poll(&pending, 1, 10000);
+        driver->DiscardInput();
+        Say("discarded");
+        const TEvent e = driver->GetEvent();
+        Say(Describe(e).c_str());
+        return 0;
+    });
+    ASSERT_TRUE(child.WaitForStdout("ready"));
+    child.Type("ab\x1b[A");
+    ASSERT_TRUE(child.WaitForStdout("discarded"));
+    child.Type("q");
+    ASSERT_EQ(child.Wait(), 0);
+    EXPECT_EQ(child.Stdout(), "ready\ndiscarded\nkey 1071\n");
+}
+
 // Ctrl-Z and a SIGTSTP from outside: the terminal is given back while stopped, and taken again
 // and repainted on continuing.
 struct SuspendCase {
     const char* Name;
     bool ByKey;
 };
+
+void PrintTo(const SuspendCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class TerminalSuspend : public ::testing::TestWithParam<SuspendCase> {};
 
@@ -271,6 +305,10 @@ struct SignalCase {
     int Signal;
     bool FromOutside;
 };
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class TerminalFatalSignal : public ::testing::TestWithParam<SignalCase> {};
 
@@ -356,6 +394,10 @@ struct OpenFailureCase {
     bool NoTerminal;
     const char* Message;
 };
+
+void PrintTo(const OpenFailureCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class TerminalOpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
 
