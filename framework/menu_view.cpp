@@ -99,15 +99,18 @@ void TMenuView::Step(bool forwards) {
 
 std::uint16_t TMenuView::Execute() {
     // Whatever ends the run (an exception from below included), the menu is shown closed.
+    // While it runs, the menu's help context is its current item's.
     struct TRunning {
-        explicit TRunning(TMenuView& v) : view(v) { view.running_ = true; }
+        explicit TRunning(TMenuView& v) : view(v), helpCtx(v.HelpCtx) { view.running_ = true; }
         ~TRunning() {
             view.running_ = false;
             view.Dropped = false;
+            view.HelpCtx = helpCtx;
         }
         TRunning(const TRunning&) = delete;
         TRunning& operator=(const TRunning&) = delete;
         TMenuView& view;
+        std::uint16_t helpCtx;
     } running(*this);
 
     if (Current == nullptr && Menu != nullptr) Current = Menu->Default;
