@@ -9,7 +9,7 @@
 
 #include "app/generator_app.h"
 #include "scripted_screen.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 class AppTest : public ::testing::Test {
   protected:

@@ -17,7 +17,7 @@
 #include "../framework/headless_snapshot.h"
 #include "app/run_application.h"
 #include "app_fixture.h"
-#include "expected_source.h"
+#include "support/source_fixture.h"
 #include "framework/menu_bar.h"
 #include "framework/status_line.h"
 #include "screen_state.h"
@@ -61,8 +61,8 @@ TEST_F(MakeFlow, ProgramInfoThenBeginMakeWritesTheFileAndShowsTheNotice) {
     });
     StartAndRun();
     EXPECT_EQ(screen.Taken(), 5);
-    EXPECT_EQ(ReadWholeFile(dir / "Hello.PAS"),
-              ExpectedSource("Hello", "A greeting", "Ada", ThisYear()));
+    EXPECT_EQ(ReadFile(dir / "Hello.PAS"),
+              ExpectedSourceText("Hello", "A greeting", "Ada", ThisYear()));
 }
 
 // Straight after start-up the placeholders are the program's facts, by key or by mouse.
@@ -93,8 +93,8 @@ TEST_P(FirstMake, UsesThePlaceholders) {
     StartAndRun();
     EXPECT_EQ(screen.Taken(), 3);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"Program.PAS"});
-    EXPECT_EQ(ReadWholeFile(dir / "Program.PAS"),
-              ExpectedSource("Program", "Program Description", "Authors Name", ThisYear()));
+    EXPECT_EQ(ReadFile(dir / "Program.PAS"),
+              ExpectedSourceText("Program", "Program Description", "Authors Name", ThisYear()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,8 +165,8 @@ TEST_F(SocketInTheWay, EnterRetriesWhileTheFaultLastsThenTheMakeGoesOn) {
     EXPECT_EQ(RunApplication(screen), 0);
     EXPECT_EQ(screen.Taken(), 5);
     EXPECT_EQ(screen.Discards(), 2);
-    EXPECT_EQ(ReadWholeFile(dir / "Program.PAS"),
-              ExpectedSource("Program", "Program Description", "Authors Name", ThisYear()));
+    EXPECT_EQ(ReadFile(dir / "Program.PAS"),
+              ExpectedSourceText("Program", "Program Description", "Authors Name", ThisYear()));
 }
 
 struct TChildEnd {

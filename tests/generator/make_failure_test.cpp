@@ -19,8 +19,8 @@
 #include "child_process.h"
 #include "generator/critical_error_hook.h"
 #include "generator/make_program_run.h"
-#include "source_fixture.h"
-#include "temp_dir.h"
+#include "support/source_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 

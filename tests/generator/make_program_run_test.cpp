@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "child_process.h"
-#include "source_fixture.h"
-#include "temp_dir.h"
+#include "support/source_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 

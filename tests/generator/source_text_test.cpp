@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "source_fixture.h"
+#include "support/source_fixture.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
-#include "source_fixture.h"
+#include "support/source_fixture.h"
 
-#include "temp_dir.h"
+#include <ctime>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -53,4 +55,11 @@ std::size_t FixtureStatementOfByte(std::size_t offset) {
         ++line;
     }
     return line;
+}
+
+std::string ThisYear() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::to_string(local.tm_year + 1900);
 }

@@ -14,6 +14,8 @@ class TTempDir {
     const std::string& Path() const { return path_; }
     // `name` inside the folder.
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // The entries of the folder, sorted, folders marked with a trailing "/".
+    std::vector<std::string> Names() const;
 
   private:
     std::string path_;

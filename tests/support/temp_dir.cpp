@@ -1,4 +1,4 @@
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -28,6 +28,10 @@ TTempDir::~TTempDir() {
     }
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TTempDir::Names() const {
+    return ListDir(path_);
 }
 
 std::vector<std::string> ListDir(const std::string& dir) {

@@ -15,6 +15,9 @@ const std::string& FixtureText();
 std::string ExpectedSourceText(std::string_view name, std::string_view description,
                                std::string_view author, std::string_view year);
 
+// This year as the generated text shows it.
+std::string ThisYear();
+
 // The lines of `text` without their CR LF (the text must end with CR LF).
 std::vector<std::string> SplitLines(const std::string& text);
 
