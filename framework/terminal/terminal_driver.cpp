@@ -402,7 +402,9 @@ void TTerminalDriver::TImpl::CheckSize() {
     const TPoint now = known ? TPoint{ws.ws_col, ws.ws_row} : ScreenSize;
     if (!Resized && now == ScreenSize) return;
     Resized = false;
-    if (known) resizeterm(ws.ws_row, ws.ws_col);
+    // curses grows its screens here; when it cannot, its sizes no longer match its buffers and
+    // nothing may be drawn again: the heap is exhausted.
+    if (known && resizeterm(ws.ws_row, ws.ws_col) != OK) RunError(203, {kSegmentHeap, 0});
     ScreenSize = {COLS, LINES};
     // The terminal may have reflowed or scrolled what it showed: draw everything anew.
     Last = TScreenBuffer();
