@@ -95,17 +95,27 @@ void TmuxSession::Command(const std::string& line) {
 void TmuxSession::Start(const std::string& program, const std::string& workdir,
                         const std::string& prefix) {
     ++runs_;
-    const std::string d = Quote(dir_.string());
-    const std::string wd = Quote(workdir.empty() ? dir_.string() : workdir);
-    for (const char* f : {"rc", "pid", "stdout", "stty.before", "stty.after"}) {
+    for (const char* f : {"rc", "rc.tmp", "pid", "stdout", "stty.before", "stty.after"}) {
         std::error_code ec;
         fs::remove(dir_ / f, ec);
     }
-    // Clear the pane first so that what the program leaves is all there is to read.
-    Command("clear; stty -g > " + d + "/stty.before; (cd " + wd + " && " + prefix +
-            " sh -c 'echo $$ > " + (dir_ / "pid").string() + "; exec \"$0\"' " + Quote(program) +
-            " > " + d + "/stdout); echo $? > " + d + "/rc.tmp; stty -g > " + d +
-            "/stty.after; mv " + d + "/rc.tmp " + d + "/rc");
+    modes_before_ = Modes();
+    // The run is a script of its own, so that a job stopped with Ctrl-Z stops all of it and the
+    // shell goes on with nothing. The pid is written by a shell that then execs the prefix,
+    // which execs the program: all three are one process.
+    const std::string d = dir_.string();
+    std::ofstream script(dir_ / "run.sh");
+    script << "ulimit -c 0\n"
+           << "clear\n"
+           << "stty -g > " << Quote(d + "/stty.before") << "\n"
+           << "cd " << Quote(workdir.empty() ? d : workdir) << " || exit 99\n"
+           << "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " << Quote(d + "/pid") << " " << prefix << " "
+           << Quote(program) << " > " << Quote(d + "/stdout") << "\n"
+           << "echo $? > " << Quote(d + "/rc.tmp") << "\n"
+           << "stty -g > " << Quote(d + "/stty.after") << "\n"
+           << "mv " << Quote(d + "/rc.tmp") << " " << Quote(d + "/rc") << "\n";
+    script.close();
+    Command("sh " + Quote(d + "/run.sh"));
 }
 
 void TmuxSession::Keys(const std::vector<std::string>& keys) {
@@ -186,6 +196,13 @@ std::string TmuxSession::SttyBefore() const {
 }
 std::string TmuxSession::SttyAfter() const {
     return ReadFile(dir_ / "stty.after");
+}
+
+std::string TmuxSession::Modes() const {
+    return PaneFormat(
+        "cursor=#{cursor_flag} alternate=#{alternate_on} keypad=#{keypad_flag}"
+        "/#{keypad_cursor_flag} mouse=#{mouse_any_flag}/#{mouse_standard_flag}"
+        "/#{mouse_button_flag}/#{mouse_all_flag}/#{mouse_sgr_flag}/#{mouse_utf8_flag}");
 }
 
 std::string TmuxSession::PaneFormat(const std::string& format) const {

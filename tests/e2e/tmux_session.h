@@ -33,7 +33,9 @@ class TmuxSession {
     void Command(const std::string& line);
     // Starts `program` as a user would, recording the terminal's modes before and after it,
     // its exit status, its standard output and its process id (files in Dir()). Runs it in
-    // `workdir` (default Dir()), with "as" prefixed (e.g. "setpriv ...") when given.
+    // `workdir` (default Dir()) through `prefix` when given: shell words of a command that
+    // execs what follows it ("setpriv --reuid=65534 ...", "sh -c 'ulimit -v 4096; exec \"$0\"'"),
+    // so that the process id stays the program's.
     void Start(const std::string& program, const std::string& workdir = "",
                const std::string& prefix = "");
     // Keys by tmux name ("Enter", "Escape", "Tab", "BTab", "M-p", "C-y", "Left", ...).
@@ -62,6 +64,11 @@ class TmuxSession {
     std::string ProgramStdout() const;
     std::string SttyBefore() const;
     std::string SttyAfter() const;
+    // The terminal's modes that a full-screen program changes, as tmux sees them: cursor
+    // shown, alternate screen, keypad and mouse reporting. Modes() is read now; ModesBefore()
+    // was read at the shell prompt just before the last Start().
+    std::string Modes() const;
+    const std::string& ModesBefore() const { return modes_before_; }
     // A tmux format about the pane, e.g. "#{cursor_flag}" or "#{mouse_any_flag}".
     std::string PaneFormat(const std::string& format) const;
 
@@ -72,6 +79,7 @@ class TmuxSession {
     std::filesystem::path dir_;
     std::string socket_;
     int runs_ = 0;
+    std::string modes_before_;
 };
 
 // Whether tmux can run here at all.

@@ -1,0 +1,95 @@
+#include "e2e/scratch_mount.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WriteProcFile(const char* path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+std::string Enter() {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const int first = errno;
+        // Not root: a user namespace of our own, in which we may mount.
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            return std::string("no mount namespace of our own: ") + std::strerror(first) +
+                   ", and no user namespace either: " + std::strerror(errno);
+        }
+        if (!WriteProcFile("/proc/self/setgroups", "deny") ||
+            !WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            return "cannot map our user into the new user namespace";
+        }
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return std::string("cannot make the mounts private: ") + std::strerror(errno);
+    }
+    return "";
+}
+
+}  // namespace
+
+bool EnterPrivateMounts(std::string& why) {
+    static const std::string reason = Enter();
+    why = reason;
+    return reason.empty();
+}
+
+TScratchMount::TScratchMount(const fs::path& dir, std::size_t bytes) : dir_(dir), bytes_(bytes) {
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+    if (::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+        error_ = std::string("mount: ") + std::strerror(errno);
+        return;
+    }
+    mounted_ = true;
+}
+
+TScratchMount::~TScratchMount() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+}
+
+bool TScratchMount::SetReadOnly(bool readOnly) {
+    const std::string options = "size=" + std::to_string(bytes_) + ",mode=0777";
+    const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV |
+                                (readOnly ? static_cast<unsigned long>(MS_RDONLY) : 0UL);
+    if (::mount("tmpfs", dir_.c_str(), "tmpfs", flags, options.c_str()) != 0) {
+        error_ = std::string("remount: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+std::size_t TScratchMount::Fill(const std::string& name) {
+    const int fd = ::open((dir_ / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return 0;
+    std::size_t total = 0;
+    const std::vector<char> zeros(4096, '\0');
+    // Whole pages first, then what a smaller write may still find.
+    for (std::size_t chunk : {std::size_t{4096}, std::size_t{512}, std::size_t{1}}) {
+        for (;;) {
+            const ssize_t n = ::write(fd, zeros.data(), chunk);
+            if (n <= 0) break;
+            total += static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
+    return total;
+}
