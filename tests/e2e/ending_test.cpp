@@ -1,12 +1,13 @@
 // The terminal after every way build/skelwright can end or be set aside: Alt-X, a failure
-// report, the signals that end a terminal program, a crash signal, Ctrl-Z and fg, and a storm of
-// window resizes. Each time the terminal's modes are those from before the start, mouse
-// reporting is off and the cursor shows. The program is ended with its Program Information
-// dialog open, where it has the cursor on and mouse reporting on.
+// report, the signals that end a terminal program, a crash signal, Ctrl-Z and fg, a SIGTSTP from
+// outside and SIGCONT, and a storm of window resizes. Each time the terminal's modes are those
+// from before the start, mouse reporting is off and the cursor shows. The program is ended with
+// its Program Information dialog open, where it has the cursor on and mouse reporting on.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -72,6 +73,33 @@ void SuspendAndResume(TmuxSession& tmux) {
     CloseDialogAndQuit(tmux);
 }
 
+// The state letter of a process ('T' when stopped), or 0.
+char ProcessState(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t paren = line.rfind(')');
+    return paren == std::string::npos || paren + 2 >= line.size() ? 0 : line[paren + 2];
+}
+
+// A SIGTSTP from outside stops the program alone; the shell that waits for it keeps out of the
+// terminal, so the line modes can be read while it is stopped.
+void StopFromOutsideAndContinue(TmuxSession& tmux) {
+    const int pid = tmux.ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    ASSERT_TRUE(tmux.WaitUntil([&](const std::string&) { return ProcessState(pid) == 'T'; }));
+    ASSERT_TRUE(tmux.WaitUntil([&](const std::string&) { return tmux.Modes() == kPlainModes; }))
+        << tmux.Modes();
+    EXPECT_EQ(tmux.SttyNow(), tmux.SttyBefore());
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(tmux.WaitFor("Program Information")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor("  File  Make Program")) << tmux.Screen();
+    tmux.Text("Back");
+    ASSERT_TRUE(tmux.WaitFor("Back")) << tmux.Screen();
+    CloseDialogAndQuit(tmux);
+}
+
 void ResizeStorm(TmuxSession& tmux) {
     for (int i = 0; i < 6; ++i) {
         tmux.Resize(40, 12);
@@ -109,6 +137,7 @@ const TEnding kEndings[] = {
     {"Sigquit", [](TmuxSession& tmux) { Signal(tmux, SIGQUIT); }, 128 + SIGQUIT, ""},
     {"Sigsegv", [](TmuxSession& tmux) { Signal(tmux, SIGSEGV); }, 128 + SIGSEGV, ""},
     {"CtrlZThenFg", SuspendAndResume, 0, ""},
+    {"SigtstpThenSigcont", StopFromOutsideAndContinue, 0, ""},
     {"ResizeStorm", ResizeStorm, 0, ""},
 };
 

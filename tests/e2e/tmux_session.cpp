@@ -198,6 +198,10 @@ std::string TmuxSession::SttyAfter() const {
     return ReadFile(dir_ / "stty.after");
 }
 
+std::string TmuxSession::SttyNow() const {
+    return RunCapture("stty -g -F " + Quote(PaneFormat("#{pane_tty}")) + " 2>/dev/null");
+}
+
 std::string TmuxSession::Modes() const {
     return PaneFormat(
         "cursor=#{cursor_flag} alternate=#{alternate_on} keypad=#{keypad_flag}"

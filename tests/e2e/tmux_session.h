@@ -64,6 +64,8 @@ class TmuxSession {
     std::string ProgramStdout() const;
     std::string SttyBefore() const;
     std::string SttyAfter() const;
+    // The terminal's line modes now, read from the pane's device itself (`stty -g -F`).
+    std::string SttyNow() const;
     // The terminal's modes that a full-screen program changes, as tmux sees them: cursor
     // shown, alternate screen, keypad and mouse reporting. Modes() is read now; ModesBefore()
     // was read at the shell prompt just before the last Start().
