@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "framework/cp437.h"
-#include "framework/terminal/frame_diff.h"
+#include "framework/terminal/cell_writer.h"
 #include "framework/terminal/glyph_fallback.h"
 #include "framework/terminal/key_decoder.h"
 #include "shared/run_error.h"
@@ -206,17 +206,11 @@ int EscDelayMs() {
     return static_cast<int>(value);
 }
 
-// The PC's colour numbers (blue 1, red 4) as curses numbers (red 1, blue 4).
-constexpr std::array<short, 8> kCursesColor = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
-                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
-                                               COLOR_YELLOW, COLOR_WHITE};
-
-// How one attribute byte is drawn.
-struct TStyle {
-    attr_t Attrs = A_NORMAL;
-    short Pair = 0;
-    bool Ready = false;
-};
+// The PC's colour numbers (blue 1, red 4) as the terminal's numbers (red 1, blue 4), and back:
+// the same exchange both ways.
+constexpr std::array<std::int8_t, 8> kTerminalColor = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                                       COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
+                                                       COLOR_YELLOW, COLOR_WHITE};
 
 TTerminalDriver* instance = nullptr;
 
@@ -233,21 +227,22 @@ struct TTerminalDriver::TImpl {
     bool Utf8 = false;
     bool Colors = false;
     int ColorCount = 0;
-    int MaxPair = 0;
-    short NextPair = 1;
     bool AltScreen = false;  // the terminal has a screen of its own for the program (smcup)
     // Switch the terminal's Meta key between setting the eighth bit (on) and sending ESC (off).
     std::string MetaOn, MetaOff;
     std::string CursorNormal, ClearScreen;
-    std::array<bool, 128> AcsHas{};    // line-drawing characters the terminal has
-    std::array<TStyle, 256> Styles{};  // by attribute byte
-    std::array<short, 256> PairOf{};   // by curses foreground * 16 + background
+    // The line-drawing characters the terminal has: what to send for each VT100 letter, 0 for
+    // none.
+    std::array<char, 128> AcsMap{};
 
     TKeyDecoder Decoder;
     std::deque<TEvent> Queue;
+    // Draws the frames; curses only starts the screen, resizes it and gives it back.
+    TCellWriter Writer;
     TScreenBuffer Last;  // what the terminal shows (empty: unknown, all is written next time)
+    TPoint LastCursor;
+    bool LastCursorVisible = false;
     TPoint ScreenSize;
-    int CursorState = -1;  // what curs_set was last given
     bool Resized = false, Stopped = false, Continued = false;
 
     ~TImpl();
@@ -260,10 +255,10 @@ struct TTerminalDriver::TImpl {
     void HandleSignals();
     void ReadInput();
     void CheckSize();
-    void SetCursor(bool visible, TPoint at, bool force);
-    const TStyle& Style(std::uint8_t attr);
-    short PairFor(short fg, short bg);
-    void PutCell(int x, int y, TCell cell);
+    void BuildWriter();
+    TCellLook Look(std::uint8_t attr) const;
+    TGlyphCode Glyph(std::uint8_t ch) const;
+    void Draw(const TScreenBuffer& previous, const TScreenBuffer& frame);
 };
 
 TTerminalDriver::TImpl::~TImpl() {
@@ -325,7 +320,9 @@ void TTerminalDriver::TImpl::TakeModes() {
 // The normal way back (end of the program, a suspend): curses leaves its screen and restores the
 // modes it found; the driver adds what curses does not know of.
 void TTerminalDriver::TImpl::GiveBack() {
-    WriteAll(Tty, std::string(kMouseOff) + MetaOn);
+    std::string text;
+    Writer.Release(text);
+    WriteAll(Tty, text + kMouseOff + MetaOn);
     curs_set(1);
     endwin();
     WriteAll(Tty, CursorNormal);
@@ -340,9 +337,11 @@ void TTerminalDriver::TImpl::Retake() {
     WriteAll(Tty, std::string(kMouseOn) + MetaOff);
     g.Taken.store(true);
     CheckSize();
+    // Curses takes its screen again (the alternate screen, cleared) in its next update.
     clearok(curscr, TRUE);
-    curs_set(CursorState == 1 ? 1 : 0);
-    wrefresh(stdscr);  // curses still holds the last frame in stdscr
+    doupdate();
+    Writer.Forget();
+    Draw(TScreenBuffer(), Last);
 }
 
 void TTerminalDriver::TImpl::Suspend(bool wholeGroup) {
@@ -408,7 +407,7 @@ void TTerminalDriver::TImpl::CheckSize() {
     ScreenSize = {COLS, LINES};
     // The terminal may have reflowed or scrolled what it showed: draw everything anew.
     Last = TScreenBuffer();
-    clearok(curscr, TRUE);
+    Writer.Forget();
     BuildRestoreText();
     TEvent event;
     event.What = evScreenResized;
@@ -436,66 +435,124 @@ void TTerminalDriver::TImpl::ReadInput() {
     }
 }
 
-void TTerminalDriver::TImpl::SetCursor(bool visible, TPoint at, bool force) {
-    visible = visible && at.x >= 0 && at.y >= 0 && at.x < COLS && at.y < LINES;
-    if (visible) wmove(stdscr, at.y, at.x);
-    const int state = visible ? 1 : 0;
-    if (force || state != CursorState) curs_set(state);
-    CursorState = state;
-}
-
-// One pair per colour combination in use, numbered in order of first use; the few combinations
-// the program uses fit any terminal. Pair 0 (the terminal's default colours) when none is left.
-short TTerminalDriver::TImpl::PairFor(short fg, short bg) {
-    short& pair = PairOf[static_cast<std::size_t>(fg * 16 + bg)];
-    if (pair == 0 && NextPair <= MaxPair && init_pair(NextPair, fg, bg) == OK) pair = NextPair++;
-    return pair;
-}
-
 // On 16 colours the bright ones are colours 8 to 15; on 8 colours a bright foreground is the bold
 // form of its base colour and the background is always one of the first eight; in monochrome a
 // light background is reverse video and a bright foreground bold.
-const TStyle& TTerminalDriver::TImpl::Style(std::uint8_t attr) {
-    TStyle& style = Styles[attr];
-    if (style.Ready) return style;
-    style.Ready = true;
+TCellLook TTerminalDriver::TImpl::Look(std::uint8_t attr) const {
+    TCellLook look;
     const int fg = attr & 0x0F;
     const int bg = attr >> 4;
     if (!Colors) {
-        if (bg == 7 || bg >= 8) style.Attrs |= A_REVERSE;
-        if (fg >= 8) style.Attrs |= A_BOLD;
-        return style;
+        if (bg == 7 || bg >= 8) look.Rendition |= TCellLook::kReverse;
+        if (fg >= 8) look.Rendition |= TCellLook::kBold;
+        return look;
     }
-    short cfg = kCursesColor[fg & 7];
-    short cbg = kCursesColor[bg & 7];
+    look.Foreground = kTerminalColor[fg & 7];
+    look.Background = kTerminalColor[bg & 7];
     if (ColorCount >= 16) {
-        cfg = static_cast<short>(cfg + (fg & 8));
-        cbg = static_cast<short>(cbg + (bg & 8));
+        look.Foreground = static_cast<std::int8_t>(look.Foreground + (fg & 8));
+        look.Background = static_cast<std::int8_t>(look.Background + (bg & 8));
     } else if (fg >= 8) {
-        style.Attrs |= A_BOLD;
+        look.Rendition |= TCellLook::kBold;
     }
-    style.Pair = PairFor(cfg, cbg);
-    return style;
+    return look;
 }
 
-void TTerminalDriver::TImpl::PutCell(int x, int y, TCell cell) {
-    const TStyle& style = Style(cell.Attr);
+TGlyphCode TTerminalDriver::TImpl::Glyph(std::uint8_t ch) const {
     if (Utf8) {
-        wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.Char)), L'\0'};
         // A glyph the locale would not show in exactly one column is not risked.
-        if (wcwidth(text[0]) != 1) text[0] = static_cast<wchar_t>(NarrowGlyph(cell.Char).Ascii);
-        cchar_t wide{};
-        setcchar(&wide, text, style.Attrs, style.Pair, nullptr);
-        mvwadd_wch(stdscr, y, x, &wide);
-        return;
+        if (wcwidth(static_cast<wchar_t>(Cp437ToUnicode(ch))) == 1) return {Cp437ToUtf8(ch)};
+        return {std::string(1, NarrowGlyph(ch).Ascii)};
     }
-    const TNarrowGlyph glyph = NarrowGlyph(cell.Char);
-    const bool acs = glyph.Acs != 0 && AcsHas[static_cast<unsigned char>(glyph.Acs)];
-    const chtype ch = acs ? NCURSES_ACS(glyph.Acs) : static_cast<chtype>(glyph.Ascii);
-    mvwaddch(stdscr, y, x, ch | style.Attrs | static_cast<chtype>(COLOR_PAIR(style.Pair)));
+    const TNarrowGlyph glyph = NarrowGlyph(ch);
+    const char acs = glyph.Acs != 0 ? AcsMap[static_cast<unsigned char>(glyph.Acs) & 0x7F] : 0;
+    if (acs != 0) return {std::string(1, acs), true};
+    return {std::string(1, glyph.Ascii)};
+}
+
+// The terminal's control sequences, looked up once, for the cell writer.
+void TTerminalDriver::TImpl::BuildWriter() {
+    TTerminalCodes codes;
+    const char* cup = Capability("cup");
+    codes.MoveTo = [cup](int row, int col) { return Expanded(tparm(cup, row, col)); };
+    if (const char* hpa = Capability("hpa")) {
+        codes.ToColumn = [hpa](int col) { return Expanded(tparm(hpa, col)); };
+    }
+    if (const char* vpa = Capability("vpa")) {
+        codes.ToRow = [vpa](int row) { return Expanded(tparm(vpa, row)); };
+    }
+    if (const char* cuf = Capability("cuf")) {
+        codes.Right = [cuf](int count) { return Expanded(tparm(cuf, count)); };
+    }
+    codes.Home = Expanded(Capability("home"));
+    codes.CarriageReturn = Expanded(Capability("cr"));
+    codes.Left = Expanded(Capability("cub1"));
+    codes.LineDrawingOn = Expanded(Capability("smacs"));
+    codes.LineDrawingOff = Expanded(Capability("rmacs"));
+    const char* sgr = Capability("sgr");
+    const std::string sgr0 = Expanded(Capability("sgr0"));
+    for (std::size_t i = 0; i < codes.Rendition.size(); ++i) {
+        const long bold = (i & TCellLook::kBold) ? 1 : 0;
+        const long reverse = (i & TCellLook::kReverse) ? 1 : 0;
+        const long acs = (i & TCellLook::kLineDrawing) ? 1 : 0;
+        if (i == 0 && !sgr0.empty()) {
+            codes.Rendition[i] = sgr0;
+        } else if (sgr != nullptr) {
+            codes.Rendition[i] = Expanded(tparm(sgr, 0L, 0L, reverse, 0L, 0L, bold, 0L, 0L, acs));
+        } else {
+            // All off, then the ones wanted; the line-drawing set is switched on its own.
+            std::string& text = codes.Rendition[i];
+            text = codes.LineDrawingOff + sgr0;
+            if (bold) text += Expanded(Capability("bold"));
+            if (reverse) text += Expanded(Capability("rev"));
+            if (acs) text += codes.LineDrawingOn;
+        }
+    }
+    if (Colors) {
+        const char* setaf = Capability("setaf");
+        const char* setab = Capability("setab");
+        const char* setf = Capability("setf");
+        const char* setb = Capability("setb");
+        for (int n = 0; n < std::min(ColorCount, 16); ++n) {
+            // The older forms take the PC's numbers.
+            const int pc = kTerminalColor[n & 7] + (n & 8);
+            const auto index = static_cast<std::size_t>(n);
+            codes.Foreground[index] = setaf != nullptr  ? Expanded(tparm(setaf, n))
+                                      : setf != nullptr ? Expanded(tparm(setf, pc))
+                                                        : std::string();
+            codes.Background[index] = setab != nullptr  ? Expanded(tparm(setab, n))
+                                      : setb != nullptr ? Expanded(tparm(setb, pc))
+                                                        : std::string();
+        }
+    }
+    codes.ShowCursor = CursorNormal;
+    codes.HideCursor = Expanded(Capability("civis"));
+    codes.LastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+    codes.MarginsOff = Expanded(Capability("rmam"));
+    codes.MarginsOn = Expanded(Capability("smam"));
+    if (codes.MarginsOn.empty()) codes.MarginsOff.clear();
+
+    std::array<TCellLook, 256> looks{};
+    std::array<TGlyphCode, 256> glyphs{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        looks[i] = Look(static_cast<std::uint8_t>(i));
+        glyphs[i] = Glyph(static_cast<std::uint8_t>(i));
+    }
+    Writer = TCellWriter(std::move(codes), looks, glyphs);
+}
+
+// Sends what turns `previous` into `frame`, and the cursor, in one write.
+void TTerminalDriver::TImpl::Draw(const TScreenBuffer& previous, const TScreenBuffer& frame) {
+    std::string out;
+    Writer.Update(previous, frame, ScreenSize, LastCursor, LastCursorVisible, out);
+    WriteAll(Tty, out);
 }
 
 std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(std::string& error) {
+    return Open(-1, error);
+}
+
+std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(int tty, std::string& error) {
     if (instance != nullptr) {
         error = "the terminal is already in use";
         return nullptr;
@@ -506,7 +563,8 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(std::string& error) {
         return nullptr;
     }
     auto impl = std::make_unique<TImpl>();
-    impl->Tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    impl->Tty = tty >= 0 ? ::fcntl(tty, F_DUPFD_CLOEXEC, 0)
+                         : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (impl->Tty < 0) {
         error = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);
         return nullptr;
@@ -575,11 +633,10 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(std::string& error) {
     typeahead(-1);          // curses must finish every update, even with input waiting
     scrollok(stdscr, FALSE);
 
-    if (has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS > 16) {
+    if (has_colors() && start_color() == OK && COLORS >= 8 &&
+        (Capability("setaf") != nullptr || Capability("setf") != nullptr)) {
         impl->Colors = true;
         impl->ColorCount = COLORS;
-        // Pair numbers must fit a chtype (non-UTF-8 drawing) and a short.
-        impl->MaxPair = std::min(COLOR_PAIRS - 1, 255);
     }
     impl->AltScreen = Capability("smcup") != nullptr && Capability("rmcup") != nullptr;
     impl->CursorNormal = Expanded(Capability("cnorm"));
@@ -590,12 +647,13 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(std::string& error) {
         impl->MetaOn = Expanded(Capability("smm"));
         impl->MetaOff = Expanded(Capability("rmm"));
     }
-    if (const char* acsc = Capability("acsc")) {
+    if (const char* acsc = Capability("acsc"); acsc != nullptr && Capability("smacs") != nullptr) {
         for (std::size_t i = 0; acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) {
-            impl->AcsHas[static_cast<unsigned char>(acsc[i]) & 0x7F] = true;
+            impl->AcsMap[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
         }
     }
     impl->ScreenSize = {COLS, LINES};
+    impl->BuildWriter();
 
     // Eight-bit Meta only where the locale's text is seven-bit, so that bytes above 127 cannot
     // be Latin-1 letters.
@@ -619,7 +677,10 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(std::string& error) {
     impl->BuildRestoreText();
     g.Taken.store(true);
     AddExitHook(ExitHook);
-    impl->SetCursor(false, {}, true);
+    // Curses' one update: it sends what it has kept back from starting the screen, and clears
+    // it. From here on the cell writer draws; the cursor is hidden until a frame shows it.
+    doupdate();
+    impl->Draw(TScreenBuffer(), TScreenBuffer());
 
     std::unique_ptr<TTerminalDriver> driver(new TTerminalDriver(std::move(impl)));
     instance = driver.get();
@@ -644,15 +705,10 @@ bool TTerminalDriver::HasColors() const {
 
 void TTerminalDriver::Flush(const TScreenBuffer& frame, TPoint cursor, bool cursorVisible) {
     TImpl& d = *impl_;
-    for (const TCellRun& run : ChangedRuns(d.Last, frame)) {
-        if (run.Y >= LINES) continue;
-        const int end = std::min(run.X + run.Length, COLS);
-        for (int x = run.X; x < end; ++x) d.PutCell(x, run.Y, frame.At(x, run.Y));
-    }
+    d.LastCursor = cursor;
+    d.LastCursorVisible = cursorVisible;
+    d.Draw(d.Last, frame);
     d.Last = frame;
-    d.SetCursor(cursorVisible, cursor, false);
-    wnoutrefresh(stdscr);
-    doupdate();
 }
 
 TEvent TTerminalDriver::GetEvent() {

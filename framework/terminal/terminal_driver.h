@@ -1,5 +1,6 @@
-// TTerminalDriver: the screen driver for the real terminal, the controlling terminal (/dev/tty),
-// drawn with ncursesw. Only its source file includes curses.
+// TTerminalDriver: the screen driver for the real terminal, the controlling terminal (/dev/tty).
+// ncursesw takes the terminal and gives it back; the frames go out through TCellWriter in the
+// terminal's own control sequences from terminfo. Only its source file includes curses.
 #pragma once
 
 #include <memory>
@@ -16,6 +17,9 @@ class TTerminalDriver final : public TScreenDriver {
     // nothing, returns null and sets `error` to one line saying why, without the program's name.
     // There is at most one driver at a time.
     static std::unique_ptr<TTerminalDriver> Open(std::string& error);
+    // The same on the terminal open as `tty` (a duplicate of it is kept), which need not be the
+    // controlling one: for measuring what the driver writes on a pseudo-terminal.
+    static std::unique_ptr<TTerminalDriver> Open(int tty, std::string& error);
     // Gives the terminal back as it was found: modes, cursor, mouse tracking off, the program's
     // screen gone.
     ~TTerminalDriver() override;

@@ -1,0 +1,273 @@
+// The cell writer: what goes to the terminal between two frames, on a terminal with xterm's
+// control sequences. Each case draws a blank screen, then a first frame with its caret, then the
+// next one; only the bytes of the last update are compared.
+#include "framework/terminal/cell_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Csi(const std::string& body) {
+    return "\x1b[" + body;
+}
+
+// xterm's forms; the lengths decide which move is the shortest.
+TTerminalCodes XtermCodes() {
+    TTerminalCodes c;
+    c.MoveTo = [](int row, int col) {
+        return Csi(std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H");
+    };
+    c.ToColumn = [](int col) { return Csi(std::to_string(col + 1) + "G"); };
+    c.ToRow = [](int row) { return Csi(std::to_string(row + 1) + "d"); };
+    c.Right = [](int count) { return Csi(std::to_string(count) + "C"); };
+    c.Home = Csi("H");
+    c.CarriageReturn = "\r";
+    c.Left = "\b";
+    for (std::size_t i = 0; i < c.Rendition.size(); ++i) {
+        std::string text = (i & TCellLook::kLineDrawing) ? "\x1b(0" : "\x1b(B";
+        text += Csi("0");
+        if (i & TCellLook::kBold) text += ";1";
+        if (i & TCellLook::kReverse) text += ";7";
+        c.Rendition[i] = text + "m";
+    }
+    c.Rendition[0] = "\x1b(B" + Csi("m");
+    c.LineDrawingOn = "\x1b(0";
+    c.LineDrawingOff = "\x1b(B";
+    for (int n = 0; n < 16; ++n) {
+        const auto i = static_cast<std::size_t>(n);
+        c.Foreground[i] = Csi((n < 8 ? "3" : "9") + std::to_string(n & 7) + "m");
+        c.Background[i] = Csi((n < 8 ? "4" : "10") + std::to_string(n & 7) + "m");
+    }
+    c.ShowCursor = Csi("?25h");
+    c.HideCursor = Csi("?25l");
+    return c;
+}
+
+// Attribute bytes of the tests: foreground in the low nibble, background in bits 4-6, bold in
+// bit 7. Byte 196 is a line-drawing glyph, sent as "q"; the rest are themselves.
+TCellWriter MakeWriter(TTerminalCodes codes) {
+    std::array<TCellLook, 256> looks{};
+    std::array<TGlyphCode, 256> glyphs{};
+    for (int i = 0; i < 256; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        looks[at].Foreground = static_cast<std::int8_t>(i & 0x0F);
+        looks[at].Background = static_cast<std::int8_t>((i >> 4) & 0x07);
+        looks[at].Rendition = (i & 0x80) ? TCellLook::kBold : 0;
+        glyphs[at] = {std::string(1, static_cast<char>(i))};
+    }
+    glyphs[196] = {"q", true};
+    return TCellWriter(std::move(codes), looks, glyphs);
+}
+
+struct Put {
+    int X, Y;
+    std::uint8_t Char;
+    std::uint8_t Attr = 0x07;
+};
+
+struct Caret {
+    int X = 0, Y = 0;
+    bool Visible = false;
+};
+
+struct WriterCase {
+    const char* Name;
+    std::vector<Put> First;  // over a blank 10x3 screen
+    Caret FirstCaret;
+    std::vector<Put> Next;  // over the first frame
+    Caret NextCaret;
+    std::string Expected;
+};
+
+void PrintTo(const WriterCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+const std::vector<WriterCase>& Cases() {
+    static const std::vector<WriterCase> cases = {
+        {"NothingChanged", {}, {3, 1, true}, {}, {3, 1, true}, ""},
+        {"TypedCharacterAtTheCaret",
+         {{2, 1, 'a', 0x1F}},
+         {3, 1, true},
+         {{3, 1, 'b', 0x1F}},
+         {4, 1, true},
+         "b"},
+        {"Backspace",
+         {{2, 1, 'a', 0x1F}, {3, 1, 'b', 0x1F}},
+         {4, 1, true},
+         {{3, 1, ' ', 0x1F}},
+         {3, 1, true},
+         "\b \b"},
+        {"OnlyTheForegroundChanges",
+         {{2, 1, 'a', 0x1F}},
+         {3, 1, true},
+         {{3, 1, 'b', 0x1E}},
+         {4, 1, true},
+         Csi("96m") + "b"},
+        {"NewAttributesSetTheColoursAgain",
+         {{2, 1, 'a', 0x1F}},
+         {3, 1, true},
+         {{3, 1, 'b', 0x9F}},
+         {4, 1, true},
+         "\x1b(B" + Csi("0;1m") + Csi("97m") + Csi("41m") + "b"},
+        {"ShortGapIsWrittenOver",
+         {},
+         {0, 0, true},
+         {{0, 0, 'X'}, {2, 0, 'Y'}},
+         {0, 0, true},
+         "X Y\r"},
+        {"FarInTheRowGoesToTheColumn",
+         {},
+         {0, 1, true},
+         {{8, 1, 'Z'}},
+         {0, 1, true},
+         Csi("9G") + "Z\r"},
+        {"AnotherRowMovesThere",
+         {},
+         {0, 0, true},
+         {{5, 2, 'Z'}},
+         {},
+         Csi("?25l") + Csi("3;6H") + "Z"},
+        {"SameColumnGoesToTheRow", {}, {4, 0, true}, {{4, 2, 'Z'}}, {5, 2, true}, Csi("3d") + "Z"},
+        {"ShortWayBackStepsLeft", {}, {6, 1, true}, {{4, 1, 'Z'}}, {6, 1, true}, "\b\bZ "},
+        // Terminals differ in where the cursor stays after the last column: no steps back.
+        {"RightMarginLeavesThePositionUnknown",
+         {},
+         {},
+         {{9, 0, 'A'}},
+         {7, 0, true},
+         Csi("?25h") + Csi("1;10H") + "A" + Csi("1;8H")},
+        {"LineDrawingSwitchedOnItsOwn",
+         {},
+         {0, 0, true},
+         {{0, 0, 196}, {1, 0, 'a'}},
+         {0, 0, true},
+         "\x1b(0q\x1b(Ba\r"},
+        {"HiddenCursorIsNotMoved",
+         {},
+         {3, 1, true},
+         {{0, 0, 'Z'}},
+         {},
+         Csi("?25l") + Csi("H") + "Z"},
+        {"ShownAgainAtTheCaret", {}, {}, {}, {3, 1, true}, Csi("?25h") + Csi("2;4H")},
+        {"CaretOutsideTheScreenIsHidden", {}, {3, 1, true}, {}, {10, 1, true}, Csi("?25l")},
+    };
+    return cases;
+}
+
+TScreenBuffer Frame(const TScreenBuffer& base, const std::vector<Put>& puts) {
+    TScreenBuffer frame = base;
+    for (const Put& p : puts) frame.At(p.X, p.Y) = {p.Char, p.Attr};
+    return frame;
+}
+
+constexpr TPoint kScreen{10, 3};
+
+class CellWriter : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(CellWriter, SendsOnlyWhatTheTerminalDoesNotShowYet) {
+    const WriterCase& c = GetParam();
+    TCellWriter writer = MakeWriter(XtermCodes());
+    const TScreenBuffer blank(kScreen.x, kScreen.y);
+    const TScreenBuffer first = Frame(blank, c.First);
+    const TScreenBuffer next = Frame(first, c.Next);
+    std::string out;
+    writer.Update(TScreenBuffer(), blank, kScreen, {}, false, out);
+    writer.Update(blank, first, kScreen, {c.FirstCaret.X, c.FirstCaret.Y}, c.FirstCaret.Visible,
+                  out);
+    out.clear();
+    writer.Update(first, next, kScreen, {c.NextCaret.X, c.NextCaret.Y}, c.NextCaret.Visible, out);
+    EXPECT_EQ(out, c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CellWriter, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(CellWriterFrames, FirstFrameSetsEverythingAndWritesEveryCell) {
+    TCellWriter writer = MakeWriter(XtermCodes());
+    TScreenBuffer frame(3, 2);
+    frame.At(2, 1) = {'z', 0x1F};
+    std::string out;
+    writer.Update(TScreenBuffer(), frame, {3, 2}, {}, false, out);
+    EXPECT_EQ(out, Csi("?25l") + Csi("H") + "\x1b(B" + Csi("m") + Csi("37m") + Csi("40m") + "   " +
+                       Csi("2;1H") + "  " + Csi("97m") + Csi("41m") + "z");
+}
+
+TEST(CellWriterFrames, CellsBeyondTheScreenAreLeftOut) {
+    TCellWriter writer = MakeWriter(XtermCodes());
+    const TScreenBuffer blank(4, 3);
+    std::string out;
+    writer.Update(TScreenBuffer(), blank, {2, 1}, {}, false, out);
+    EXPECT_EQ(out, Csi("?25l") + Csi("H") + "\x1b(B" + Csi("m") + Csi("37m") + Csi("40m") + "  ");
+}
+
+TEST(CellWriterFrames, AfterForgettingNothingIsAssumed) {
+    TCellWriter writer = MakeWriter(XtermCodes());
+    TScreenBuffer first(10, 3);
+    std::string out;
+    writer.Update(TScreenBuffer(), first, kScreen, {3, 1}, true, out);
+    writer.Forget();
+    TScreenBuffer next = first;
+    next.At(3, 1) = {'b', 0x07};
+    out.clear();
+    writer.Update(first, next, kScreen, {4, 1}, true, out);
+    EXPECT_EQ(out, Csi("?25h") + Csi("2;4H") + "\x1b(B" + Csi("m") + Csi("37m") + Csi("40m") + "b");
+}
+
+TEST(CellWriterFrames, ReleaseSetsTheAttributesBackAndForgets) {
+    TCellWriter writer = MakeWriter(XtermCodes());
+    TScreenBuffer frame(10, 3);
+    std::string out;
+    writer.Update(TScreenBuffer(), frame, kScreen, {}, false, out);
+    out.clear();
+    writer.Release(out);
+    EXPECT_EQ(out, "\x1b(B" + Csi("m"));
+    out.clear();
+    writer.Update(frame, frame, kScreen, {}, false, out);
+    EXPECT_EQ(out, Csi("?25l"));  // the cursor state too is asked for again
+}
+
+// The bottom right cell on a terminal that scrolls when it is written.
+struct LastCellCase {
+    const char* Name;
+    std::string MarginsOff, MarginsOn;
+    std::string Expected;  // the first frame left the cursor on the bottom right cell or unknown
+};
+
+void PrintTo(const LastCellCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class CellWriterLastCell : public ::testing::TestWithParam<LastCellCase> {};
+
+TEST_P(CellWriterLastCell, NeverScrollsTheScreen) {
+    const LastCellCase& c = GetParam();
+    TTerminalCodes codes = XtermCodes();
+    codes.LastCellScrolls = true;
+    codes.MarginsOff = c.MarginsOff;
+    codes.MarginsOn = c.MarginsOn;
+    TCellWriter writer = MakeWriter(codes);
+    const TScreenBuffer first(10, 3);
+    TScreenBuffer next = first;
+    next.At(8, 2) = {'Y', 0x07};
+    next.At(9, 2) = {'Z', 0x07};
+    std::string out;
+    writer.Update(TScreenBuffer(), first, kScreen, {}, false, out);
+    out.clear();
+    writer.Update(first, next, kScreen, {}, false, out);
+    EXPECT_EQ(out, c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CellWriterLastCell,
+    ::testing::Values(LastCellCase{"WithoutMarginControlLeftAlone", "", "", "\bY"},
+                      LastCellCase{"MarginsOffAroundIt", Csi("?7l"), Csi("?7h"),
+                                   Csi("3;9H") + "Y" + Csi("?7l") + "Z" + Csi("?7h")}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
