@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -99,8 +100,13 @@ std::string OpenDialog() {
     return window != nullptr ? window->Title : std::string();
 }
 
-void Check(bool ok) {
-    if (!ok) std::abort();
+void Check(bool ok, const char* what, const THeadlessDriver& screen) {
+    if (ok) return;
+    std::fprintf(stderr, "check failed: %s\n", what);
+    for (int y = 0; y < screen.Frame().Height(); ++y) {
+        std::fprintf(stderr, "|%s|\n", screen.RowUtf8(y).c_str());
+    }
+    std::abort();
 }
 
 // What the fuzzer checks each time the program waits for input.
@@ -109,19 +115,27 @@ class TWatcher {
     void Look(const THeadlessDriver& screen, bool started) {
         const TProgramInfoRec& rec = ProgramInfoRec;
         Check(rec.ProgramName.Length <= 8 && rec.ProgramDescription.Length <= 25 &&
-              rec.AuthorsName.Length <= 25);
+                  rec.AuthorsName.Length <= 25,
+              "every field within its capacity", screen);
 
         const TPoint size = screen.Size();
-        if (size.y >= 2 && size.x >= 20) {
-            Check(screen.Row(0).rfind("  File  Make Program ", 0) == 0);
-            Check(screen.Row(size.y - 1).rfind(" Alt-X ", 0) == 0);
+        if (size.y >= 2 && size.x >= 21) {
+            Check(screen.Row(0).rfind("  File  Make Program ", 0) == 0, "the menu bar on row 0",
+                  screen);
+            // An open menu box (rows 1 to 4, its shadow on row 5) may cover a shorter screen's
+            // bottom row, as it covers the desktop.
+            if (size.y >= 7) {
+                Check(screen.Row(size.y - 1).rfind(" Alt-X ", 0) == 0,
+                      "the status line on the last row", screen);
+            }
         }
         const std::string dialog = OpenDialog();
         const bool infoOpen = dialog == "Program Information";
         const bool noticeOpen = dialog == "Complete";
         if (started && last_ && !SameRecord(*last_, rec)) {
             // Only an accepted Program Information run or a make may change the record.
-            Check(infoWasOpen_ || noticeOpen);
+            Check(infoWasOpen_ || noticeOpen,
+                  "the record changed only by an accepted dialog or a make", screen);
         }
         if (started) last_ = rec;
         infoWasOpen_ = infoOpen;
