@@ -14,7 +14,7 @@
 #include <cstring>
 #include <functional>
 
-#include "../framework/headless_snapshot.h"
+#include "support/headless_snapshot.h"
 #include "app/run_application.h"
 #include "app_fixture.h"
 #include "support/source_fixture.h"

@@ -5,27 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "../framework/headless_snapshot.h"
 #include "app_fixture.h"
 #include "screen_state.h"
+#include "support/headless_snapshot.h"
 
 namespace {
-
-TEvent Key(TKeyCode code) {
-    return TEvent::Key(code);
-}
-TEvent Typed(char c) {
-    return TEvent::Key(KeyCodeForChar(static_cast<std::uint8_t>(c)));
-}
-TEvent Down(int x, int y) {
-    return TEvent::MouseAt(evMouseDown, {x, y});
-}
-TEvent Move(int x, int y) {
-    return TEvent::MouseAt(evMouseMove, {x, y});
-}
-TEvent Up(int x, int y) {
-    return TEvent::MouseAt(evMouseUp, {x, y});
-}
 
 std::string Repeat(const std::string& text, int times) {
     std::string out;

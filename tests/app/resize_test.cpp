@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "../framework/headless_snapshot.h"
+#include "support/headless_snapshot.h"
 #include "app_fixture.h"
 #include "screen_state.h"
 

@@ -14,7 +14,7 @@
 #include "framework/commands.h"
 #include "framework/menu_bar.h"
 #include "framework/status_line.h"
-#include "headless_snapshot.h"
+#include "support/headless_snapshot.h"
 
 namespace {
 
@@ -96,19 +96,6 @@ class Menus : public ::testing::Test {
     TTestApp app;
     std::deque<std::function<void(THeadlessDriver&)>> steps;
 };
-
-TEvent Key(TKeyCode code) {
-    return TEvent::Key(code);
-}
-TEvent Typed(char c) {
-    return TEvent::Key(KeyCodeForChar(static_cast<std::uint8_t>(c)));
-}
-TEvent Down(int x, int y) {
-    return TEvent::MouseAt(evMouseDown, {x, y});
-}
-TEvent Up(int x, int y) {
-    return TEvent::MouseAt(evMouseUp, {x, y});
-}
 
 TEST(MenuRecords, NewItemNewSubMenuAndNewMenu) {
     // No name or no command: no item, the rest of the chain comes back.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/application.h"
-#include "headless_snapshot.h"
+#include "support/headless_snapshot.h"
 
 namespace {
 

@@ -9,6 +9,23 @@
 #include "framework/cp437.h"
 #include "framework/headless_driver.h"
 
+// Scripted events, as tests write them.
+inline TEvent Key(TKeyCode code) {
+    return TEvent::Key(code);
+}
+inline TEvent Typed(char c) {
+    return TEvent::Key(KeyCodeForChar(static_cast<std::uint8_t>(c)));
+}
+inline TEvent Down(int x, int y) {
+    return TEvent::MouseAt(evMouseDown, {x, y});
+}
+inline TEvent Move(int x, int y) {
+    return TEvent::MouseAt(evMouseMove, {x, y});
+}
+inline TEvent Up(int x, int y) {
+    return TEvent::MouseAt(evMouseUp, {x, y});
+}
+
 // Columns [x, x + width) of row `y` as UTF-8.
 inline std::string ScreenText(const THeadlessDriver& d, int x, int y, int width) {
     std::string out;
