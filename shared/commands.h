@@ -1,4 +1,5 @@
-// The program's own commands, raised by the menu and the hot keys and dispatched by the application.
+// The program's own commands, raised by the menu and the hot keys and dispatched by the
+// application.
 #pragma once
 
 #include <cstdint>

@@ -20,7 +20,9 @@ std::size_t FormatInto(char* out, std::size_t size, int code, TErrorPlace place)
     return n < 0 ? 0 : static_cast<std::size_t>(n);
 }
 
-void HeapExhausted() { RunError(203, TErrorPlace{kSegmentHeap, 0}); }
+void HeapExhausted() {
+    RunError(203, TErrorPlace{kSegmentHeap, 0});
+}
 
 }  // namespace
 
@@ -64,6 +66,10 @@ void RunError(int code, TErrorPlace place) {
     ::_exit(code);
 }
 
-void InstallHeapErrorHandler() { std::set_new_handler(HeapExhausted); }
+void InstallHeapErrorHandler() {
+    std::set_new_handler(HeapExhausted);
+}
 
-void SetRunErrorInterceptor(TRunErrorInterceptor intercept) { interceptor = intercept; }
+void SetRunErrorInterceptor(TRunErrorInterceptor intercept) {
+    interceptor = intercept;
+}

@@ -14,14 +14,14 @@
 #include <cstring>
 #include <functional>
 
-#include "support/headless_snapshot.h"
 #include "app/run_application.h"
 #include "app_fixture.h"
-#include "support/source_fixture.h"
 #include "framework/menu_bar.h"
 #include "framework/status_line.h"
 #include "screen_state.h"
 #include "shared/program_info_rec.h"
+#include "support/headless_snapshot.h"
+#include "support/source_fixture.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <ostream>
 #include <string>
 
-#include "support/headless_snapshot.h"
 #include "app_fixture.h"
 #include "screen_state.h"
+#include "support/headless_snapshot.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // placeholders go into the record only once the box has been closed.
 #include <gtest/gtest.h>
 
-#include "support/headless_snapshot.h"
 #include "app_fixture.h"
 #include "shared/program_info_rec.h"
+#include "support/headless_snapshot.h"
 
 namespace {
 

@@ -123,9 +123,9 @@ const std::vector<LookCase>& LookCases() {
         {"Xterm256ColoursUnicode",
          "xterm-256color",
          "C.UTF-8",
-         {"\x1b[?1049h", kMouseOn, "\xe2\x96\x91",  // ░ blue on light gray, then
-          "\x1b[34m\x1b[47m",                       //
-          "\x1b[97m\x1b[44mH",                      // bright white on blue: colour 15
+         {"\x1b[?1049h", kMouseOn, "\xe2\x96\x91",         // ░ blue on light gray, then
+          "\x1b[34m\x1b[47m",                              //
+          "\x1b[97m\x1b[44mH",                             // bright white on blue: colour 15
           "\xe2\x94\x80\xe2\x95\x90\x1b[92m\xe2\x96\xa0",  // ─ ═, light green ■ (same background)
           kMouseOff, kLeaveAltScreen},
          {"\x1b(0"}},
