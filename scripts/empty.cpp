@@ -1,1 +1,0 @@
-// Compiled into a library whose folder holds no sources yet.
