@@ -55,6 +55,13 @@ void BeginMakeKey(TFaultRun& run) {
     run.Tmux.Keys({"M-b"});
 }
 
+// Begin Make on a read-only file system: the prompt comes up on the bottom row; Esc gives up.
+void CancelAtReadOnlyPrompt(TFaultRun& run) {
+    run.Tmux.Keys({"M-b"});
+    ASSERT_TRUE(ShowsPrompt(run.Tmux, "File system is read-only"));
+    run.Tmux.Keys({"Escape"});
+}
+
 // The running program's own (soft) limit of `resource` lowered to `value`.
 void LowerLimit(TFaultRun& run, __rlimit_resource resource, rlim_t value) {
     const int pid = run.Tmux.ProgramPid();
@@ -194,11 +201,7 @@ const std::vector<TFault>& Faults() {
          TNeeds::Disk,
          "Hello",
          [](TFaultRun& run) { ASSERT_TRUE(run.Disk->SetReadOnly(true)) << run.Disk->Error(); },
-         [](TFaultRun& run) {
-             run.Tmux.Keys({"M-b"});
-             ASSERT_TRUE(ShowsPrompt(run.Tmux, "File system is read-only"));
-             run.Tmux.Keys({"Escape"});
-         },
+         CancelAtReadOnlyPrompt,
          19,
          "Runtime error 019 at 0001:0001.\r\n",
          {},
@@ -210,11 +213,7 @@ const std::vector<TFault>& Faults() {
              WriteFileBytes(run.Work / "Hello.PAS", kOldText);
              ASSERT_TRUE(run.Disk->SetReadOnly(true)) << run.Disk->Error();
          },
-         [](TFaultRun& run) {
-             run.Tmux.Keys({"M-b"});
-             ASSERT_TRUE(ShowsPrompt(run.Tmux, "File system is read-only"));
-             run.Tmux.Keys({"Escape"});
-         },
+         CancelAtReadOnlyPrompt,
          19,
          "Runtime error 019 at 0001:0001.\r\n",
          {"Hello.PAS"},
