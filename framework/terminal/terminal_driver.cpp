@@ -16,15 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <cwchar>
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "framework/cp437.h"
 #include "framework/terminal/cell_writer.h"
-#include "framework/terminal/glyph_fallback.h"
 #include "framework/terminal/key_decoder.h"
+#include "framework/terminal/terminal_codes.h"
+#include "framework/terminal/terminfo.h"
 #include "shared/run_error.h"
 
 // Curses last: it defines macros (move, clear, erase, timeout, and one per terminfo capability in
@@ -173,29 +172,6 @@ std::int64_t NowMs() {
     return std::int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
 }
 
-// A string capability of the current terminal, or null when it has none.
-const char* Capability(const char* name) {
-    char* value = tigetstr(name);
-    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
-}
-
-// tputs() hands its output one character at a time to a function without context.
-std::string* tputsTarget = nullptr;
-int AppendToTarget(int c) {
-    tputsTarget->push_back(static_cast<char>(c));
-    return c;
-}
-
-// A capability as the bytes to send, padding resolved; empty when the terminal lacks it.
-std::string Expanded(const char* capability) {
-    std::string out;
-    if (capability == nullptr) return out;
-    tputsTarget = &out;
-    tputs(capability, 1, AppendToTarget);
-    tputsTarget = nullptr;
-    return out;
-}
-
 // The environment's ESCDELAY in milliseconds, as curses programs honour it, or 50.
 int EscDelayMs() {
     const char* text = std::getenv("ESCDELAY");
@@ -205,12 +181,6 @@ int EscDelayMs() {
     if (*end != '\0' || value < 0 || value > 10000) return kDefaultEscDelayMs;
     return static_cast<int>(value);
 }
-
-// The PC's colour numbers (blue 1, red 4) as the terminal's numbers (red 1, blue 4), and back:
-// the same exchange both ways.
-constexpr std::array<std::int8_t, 8> kTerminalColor = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
-                                                       COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
-                                                       COLOR_YELLOW, COLOR_WHITE};
 
 TTerminalDriver* instance = nullptr;
 
@@ -224,16 +194,11 @@ struct TTerminalDriver::TImpl {
     int PipeRead = -1;
     std::string OldLocale;
 
-    bool Utf8 = false;
-    bool Colors = false;
-    int ColorCount = 0;
+    TTerminalTraits Traits;  // what the cell writer is built from
     bool AltScreen = false;  // the terminal has a screen of its own for the program (smcup)
     // Switch the terminal's Meta key between setting the eighth bit (on) and sending ESC (off).
     std::string MetaOn, MetaOff;
-    std::string CursorNormal, ClearScreen;
-    // The line-drawing characters the terminal has: what to send for each VT100 letter, 0 for
-    // none.
-    std::array<char, 128> AcsMap{};
+    std::string ClearScreen;
 
     TKeyDecoder Decoder;
     std::deque<TEvent> Queue;
@@ -255,9 +220,6 @@ struct TTerminalDriver::TImpl {
     void HandleSignals();
     void ReadInput();
     void CheckSize();
-    void BuildWriter();
-    TCellLook Look(std::uint8_t attr) const;
-    TGlyphCode Glyph(std::uint8_t ch) const;
     void Draw(const TScreenBuffer& previous, const TScreenBuffer& frame);
 };
 
@@ -286,7 +248,7 @@ void TTerminalDriver::TImpl::BuildRestoreText() {
     text += Expanded(Capability("sgr0"));
     text += kMouseOff;
     text += MetaOn;
-    text += CursorNormal;
+    text += Traits.CursorNormal;
     if (AltScreen) {
         text += Expanded(Capability("rmcup"));
     } else if (const char* cup = Capability("cup")) {
@@ -325,7 +287,7 @@ void TTerminalDriver::TImpl::GiveBack() {
     WriteAll(Tty, text + kMouseOff + MetaOn);
     curs_set(1);
     endwin();
-    WriteAll(Tty, CursorNormal);
+    WriteAll(Tty, Traits.CursorNormal);
     // Without a screen of its own the program's picture would stay; clear it instead.
     if (!AltScreen) WriteAll(Tty, ClearScreen);
     ::tcsetattr(Tty, TCSANOW, &g.Saved);
@@ -435,112 +397,6 @@ void TTerminalDriver::TImpl::ReadInput() {
     }
 }
 
-// On 16 colours the bright ones are colours 8 to 15; on 8 colours a bright foreground is the bold
-// form of its base colour and the background is always one of the first eight; in monochrome a
-// light background is reverse video and a bright foreground bold.
-TCellLook TTerminalDriver::TImpl::Look(std::uint8_t attr) const {
-    TCellLook look;
-    const int fg = attr & 0x0F;
-    const int bg = attr >> 4;
-    if (!Colors) {
-        if (bg == 7 || bg >= 8) look.Rendition |= TCellLook::kReverse;
-        if (fg >= 8) look.Rendition |= TCellLook::kBold;
-        return look;
-    }
-    look.Foreground = kTerminalColor[fg & 7];
-    look.Background = kTerminalColor[bg & 7];
-    if (ColorCount >= 16) {
-        look.Foreground = static_cast<std::int8_t>(look.Foreground + (fg & 8));
-        look.Background = static_cast<std::int8_t>(look.Background + (bg & 8));
-    } else if (fg >= 8) {
-        look.Rendition |= TCellLook::kBold;
-    }
-    return look;
-}
-
-TGlyphCode TTerminalDriver::TImpl::Glyph(std::uint8_t ch) const {
-    if (Utf8) {
-        // A glyph the locale would not show in exactly one column is not risked.
-        if (wcwidth(static_cast<wchar_t>(Cp437ToUnicode(ch))) == 1) return {Cp437ToUtf8(ch)};
-        return {std::string(1, NarrowGlyph(ch).Ascii)};
-    }
-    const TNarrowGlyph glyph = NarrowGlyph(ch);
-    const char acs = glyph.Acs != 0 ? AcsMap[static_cast<unsigned char>(glyph.Acs) & 0x7F] : 0;
-    if (acs != 0) return {std::string(1, acs), true};
-    return {std::string(1, glyph.Ascii)};
-}
-
-// The terminal's control sequences, looked up once, for the cell writer.
-void TTerminalDriver::TImpl::BuildWriter() {
-    TTerminalCodes codes;
-    const char* cup = Capability("cup");
-    codes.MoveTo = [cup](int row, int col) { return Expanded(tparm(cup, row, col)); };
-    if (const char* hpa = Capability("hpa")) {
-        codes.ToColumn = [hpa](int col) { return Expanded(tparm(hpa, col)); };
-    }
-    if (const char* vpa = Capability("vpa")) {
-        codes.ToRow = [vpa](int row) { return Expanded(tparm(vpa, row)); };
-    }
-    if (const char* cuf = Capability("cuf")) {
-        codes.Right = [cuf](int count) { return Expanded(tparm(cuf, count)); };
-    }
-    codes.Home = Expanded(Capability("home"));
-    codes.CarriageReturn = Expanded(Capability("cr"));
-    codes.Left = Expanded(Capability("cub1"));
-    codes.LineDrawingOn = Expanded(Capability("smacs"));
-    codes.LineDrawingOff = Expanded(Capability("rmacs"));
-    const char* sgr = Capability("sgr");
-    const std::string sgr0 = Expanded(Capability("sgr0"));
-    for (std::size_t i = 0; i < codes.Rendition.size(); ++i) {
-        const long bold = (i & TCellLook::kBold) ? 1 : 0;
-        const long reverse = (i & TCellLook::kReverse) ? 1 : 0;
-        const long acs = (i & TCellLook::kLineDrawing) ? 1 : 0;
-        if (i == 0 && !sgr0.empty()) {
-            codes.Rendition[i] = sgr0;
-        } else if (sgr != nullptr) {
-            codes.Rendition[i] = Expanded(tparm(sgr, 0L, 0L, reverse, 0L, 0L, bold, 0L, 0L, acs));
-        } else {
-            // All off, then the ones wanted; the line-drawing set is switched on its own.
-            std::string& text = codes.Rendition[i];
-            text = codes.LineDrawingOff + sgr0;
-            if (bold) text += Expanded(Capability("bold"));
-            if (reverse) text += Expanded(Capability("rev"));
-            if (acs) text += codes.LineDrawingOn;
-        }
-    }
-    if (Colors) {
-        const char* setaf = Capability("setaf");
-        const char* setab = Capability("setab");
-        const char* setf = Capability("setf");
-        const char* setb = Capability("setb");
-        for (int n = 0; n < std::min(ColorCount, 16); ++n) {
-            // The older forms take the PC's numbers.
-            const int pc = kTerminalColor[n & 7] + (n & 8);
-            const auto index = static_cast<std::size_t>(n);
-            codes.Foreground[index] = setaf != nullptr  ? Expanded(tparm(setaf, n))
-                                      : setf != nullptr ? Expanded(tparm(setf, pc))
-                                                        : std::string();
-            codes.Background[index] = setab != nullptr  ? Expanded(tparm(setab, n))
-                                      : setb != nullptr ? Expanded(tparm(setb, pc))
-                                                        : std::string();
-        }
-    }
-    codes.ShowCursor = CursorNormal;
-    codes.HideCursor = Expanded(Capability("civis"));
-    codes.LastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-    codes.MarginsOff = Expanded(Capability("rmam"));
-    codes.MarginsOn = Expanded(Capability("smam"));
-    if (codes.MarginsOn.empty()) codes.MarginsOff.clear();
-
-    std::array<TCellLook, 256> looks{};
-    std::array<TGlyphCode, 256> glyphs{};
-    for (std::size_t i = 0; i < 256; ++i) {
-        looks[i] = Look(static_cast<std::uint8_t>(i));
-        glyphs[i] = Glyph(static_cast<std::uint8_t>(i));
-    }
-    Writer = TCellWriter(std::move(codes), looks, glyphs);
-}
-
 // Sends what turns `previous` into `frame`, and the cursor, in one write.
 void TTerminalDriver::TImpl::Draw(const TScreenBuffer& previous, const TScreenBuffer& frame) {
     std::string out;
@@ -580,7 +436,7 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(int tty, std::string& err
     impl->OldLocale = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_CTYPE, "");
     const std::string codeset = nl_langinfo(CODESET);
-    impl->Utf8 = codeset == "UTF-8" || codeset == "utf8";
+    impl->Traits.Utf8 = codeset == "UTF-8" || codeset == "utf8";
 
     // Look the terminal type up first with the form that reports errors instead of exiting.
     int status = 0;
@@ -635,11 +491,11 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(int tty, std::string& err
 
     if (has_colors() && start_color() == OK && COLORS >= 8 &&
         (Capability("setaf") != nullptr || Capability("setf") != nullptr)) {
-        impl->Colors = true;
-        impl->ColorCount = COLORS;
+        impl->Traits.Colors = true;
+        impl->Traits.ColorCount = COLORS;
     }
     impl->AltScreen = Capability("smcup") != nullptr && Capability("rmcup") != nullptr;
-    impl->CursorNormal = Expanded(Capability("cnorm"));
+    impl->Traits.CursorNormal = Expanded(Capability("cnorm"));
     impl->ClearScreen = Expanded(Capability("clear"));
     // xterm can send Alt+key as ESC and the key instead of setting the eighth bit, which the
     // decoder prefers; it is switched back on the way out.
@@ -649,17 +505,17 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(int tty, std::string& err
     }
     if (const char* acsc = Capability("acsc"); acsc != nullptr && Capability("smacs") != nullptr) {
         for (std::size_t i = 0; acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) {
-            impl->AcsMap[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
+            impl->Traits.AcsMap[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
         }
     }
     impl->ScreenSize = {COLS, LINES};
-    impl->BuildWriter();
+    impl->Writer = BuildCellWriter(impl->Traits);
 
     // Eight-bit Meta only where the locale's text is seven-bit, so that bytes above 127 cannot
     // be Latin-1 letters.
     const bool sevenBit = codeset == "ANSI_X3.4-1968" || codeset == "ASCII";
-    impl->Decoder =
-        TKeyDecoder(TKeyDecoder::TOptions{impl->Utf8, !impl->Utf8 && sevenBit, EscDelayMs()});
+    impl->Decoder = TKeyDecoder(
+        TKeyDecoder::TOptions{impl->Traits.Utf8, !impl->Traits.Utf8 && sevenBit, EscDelayMs()});
     // The terminal's own key sequences, where terminfo knows them, over the common forms.
     static constexpr std::pair<const char*, TKeyCode> kKeys[] = {
         {"kcuu1", kbUp},   {"kcud1", kbDown}, {"kcub1", kbLeft},    {"kcuf1", kbRight},
@@ -700,7 +556,7 @@ TPoint TTerminalDriver::Size() const {
 }
 
 bool TTerminalDriver::HasColors() const {
-    return impl_->Colors;
+    return impl_->Traits.Colors;
 }
 
 void TTerminalDriver::Flush(const TScreenBuffer& frame, TPoint cursor, bool cursorVisible) {

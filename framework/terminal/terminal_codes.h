@@ -1,0 +1,29 @@
+// The cell writer for the current terminal: its control sequences from the terminfo entry, how
+// each attribute byte looks there and how each code page 437 character is sent.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "framework/terminal/cell_writer.h"
+
+// What the terminal driver has found out about the terminal besides its sequences.
+struct TTerminalTraits {
+    bool Utf8 = false;    // the locale's character set is UTF-8
+    bool Colors = false;  // the terminal sets colours
+    int ColorCount = 0;
+    // The line-drawing characters the terminal has: what to send for each VT100 letter, 0 for
+    // none.
+    std::array<char, 128> AcsMap{};
+    std::string CursorNormal;  // shows the cursor in its normal form
+};
+
+// How the attribute byte `attr` (PC colours: foreground low nibble, background high) looks.
+TCellLook CellLook(std::uint8_t attr, const TTerminalTraits& traits);
+
+// How the code page 437 character `ch` is sent.
+TGlyphCode CellGlyph(std::uint8_t ch, const TTerminalTraits& traits);
+
+// The writer for the terminal whose terminfo entry is current.
+TCellWriter BuildCellWriter(const TTerminalTraits& traits);
