@@ -9,7 +9,7 @@ void AppTest::SetUp() {
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     savedCwd_ = cwd;
     ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
-    TProgram::SetScreenDriver(&screen);
+    TProgram::SetScreenDriver(&pilot);
 }
 
 void AppTest::TearDown() {
@@ -21,7 +21,7 @@ void AppTest::TearDown() {
 }
 
 void AppTest::StartAndRun() {
-    screen.PushKey(kbEsc);
+    pilot.PushKey(kbEsc);
     Start();
     app->Run();
 }

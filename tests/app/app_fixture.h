@@ -1,4 +1,4 @@
-// The whole application on a scripted headless screen, run inside a temporary folder of its own
+// The whole application on a pilot screen, run inside a temporary folder of its own
 // (the current directory is where Begin Make writes), which the fixture restores afterwards.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/generator_app.h"
-#include "scripted_screen.h"
+#include "support/pilot.h"
 #include "support/temp_dir.h"
 
 class AppTest : public ::testing::Test {
@@ -22,7 +22,7 @@ class AppTest : public ::testing::Test {
     void StartAndRun();
 
     TTempDir dir;
-    TScriptedScreen screen{80, 25};
+    TPilot pilot{80, 25};
     std::optional<TGeneratorApp> app;
 
   private:

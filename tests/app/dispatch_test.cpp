@@ -16,19 +16,6 @@
 
 namespace {
 
-// The first row where two frames differ, as text, or "" when they are the same.
-std::string FirstDifference(const TScreenBuffer& a, const TScreenBuffer& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return "the sizes differ";
-    for (int y = 0; y < a.Height(); ++y) {
-        for (int x = 0; x < a.Width(); ++x) {
-            if (!(a.At(x, y) == b.At(x, y))) {
-                return "row " + std::to_string(y) + " column " + std::to_string(x);
-            }
-        }
-    }
-    return "";
-}
-
 // ---- Inert while a dialog runs ----
 
 enum class TOpenDialog { AboutAtStartUp, ProgramInfo, Notice };
@@ -76,37 +63,37 @@ TEST_P(InertWhileADialogRuns, AndEverythingWorksAgainAfterwards) {
             break;
         case TOpenDialog::ProgramInfo:
             title = "dialog:Program Information";
-            screen.PushKey(kbEsc);
-            screen.Then([](TScriptedScreen& s) { s.PushKey(kbAltP); });
+            pilot.PushKey(kbEsc);
+            pilot.Then([](TPilot& s) { s.PushKey(kbAltP); });
             break;
         case TOpenDialog::Notice:
             title = "dialog:Complete";
-            screen.PushKey(kbEsc);
-            screen.Then([](TScriptedScreen& s) { s.PushKey(kbAltB); });
+            pilot.PushKey(kbEsc);
+            pilot.Then([](TPilot& s) { s.PushKey(kbAltB); });
             break;
     }
     TScreenBuffer before;
-    screen.Then([&](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenState(s), title);
+    pilot.Then([&](TPilot& s) {
+        EXPECT_TRUE(InState(s, title));
         before = s.Frame();
-        for (const TEvent& e : input.Input) s.Push(e);
+        s.Send(input.Input);
     });
-    screen.Then([&](TScriptedScreen& s) {
-        EXPECT_EQ(FirstDifference(before, s.Frame()), "");
+    pilot.Then([&](TPilot& s) {
+        EXPECT_TRUE(s.ShowsFrame(before));
         s.PushKey(kbEsc);
     });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenState(s), "main");
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(InState(s, "main"));
         s.PushKey(kbAltF);
     });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenState(s), "File:About");
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(InState(s, "File:About"));
         s.PushKey(kbEsc);
         s.PushKey(kbAltX);
     });
     Start();
     app->Run();
-    EXPECT_EQ(screen.Left(), 0);
+    EXPECT_EQ(pilot.Left(), 0);
     const std::vector<std::string> made = dialog == TOpenDialog::Notice
                                               ? std::vector<std::string>{"Program.PAS"}
                                               : std::vector<std::string>{};
@@ -140,11 +127,11 @@ class Dispatch : public AppTest, public ::testing::WithParamInterface<TDispatchC
 
 TEST_P(Dispatch, CarriesOutAndClearsOnlyItsThreeCommands) {
     const TDispatchCase& c = GetParam();
-    screen.PushKey(kbEsc);
+    pilot.PushKey(kbEsc);
     Start();
     std::string shown;
     // Whatever runs is closed with Esc, which cancels the Program Information dialog.
-    screen.Then([&](TScriptedScreen& s) {
+    pilot.Then([&](TPilot& s) {
         shown = ScreenState(s);
         s.PushKey(kbEsc);
     });
@@ -198,11 +185,11 @@ class TAboutTaker : public TView {
 };
 
 TEST_F(Dispatch, ACommandTheInheritedHandlerClearedIsNotCarriedOut) {
-    screen.PushKey(kbEsc);
+    pilot.PushKey(kbEsc);
     Start();
     TAboutTaker* taker = Desktop->Insert(std::make_unique<TAboutTaker>(TRect(0, 0, 1, 1)));
     bool ran = false;
-    screen.Then([&](TScriptedScreen& s) {
+    pilot.Then([&](TPilot& s) {
         ran = true;
         s.PushKey(kbEsc);
     });

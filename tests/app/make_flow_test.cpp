@@ -20,7 +20,6 @@
 #include "framework/status_line.h"
 #include "screen_state.h"
 #include "shared/program_info_rec.h"
-#include "support/headless_snapshot.h"
 #include "support/source_fixture.h"
 
 namespace {
@@ -28,12 +27,12 @@ namespace {
 using MakeFlow = AppTest;
 
 TEST_F(MakeFlow, ProgramInfoThenBeginMakeWritesTheFileAndShowsTheNotice) {
-    screen.Then([](TScriptedScreen& s) {
+    pilot.Then([](TPilot& s) {
         s.PushKey(kbAltM);
         s.PushKey(kbEnter);
     });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenState(s), "dialog:Program Information");
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(InState(s, "dialog:Program Information"));
         s.Type("Hello");
         s.PushKey(kbTab);
         s.Type("A greeting");
@@ -41,26 +40,26 @@ TEST_F(MakeFlow, ProgramInfoThenBeginMakeWritesTheFileAndShowsTheNotice) {
         s.Type("Ada");
         s.PushKey(kbEnter);
     });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenState(s), "main");
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(InState(s, "main"));
         EXPECT_EQ(ProgramInfoRec.ProgramName.Str(), "Hello");
         s.PushKey(kbAltM);
         s.PushKey(kbDown);
         s.PushKey(kbEnter);
     });
-    screen.Then([&](TScriptedScreen& s) {
+    pilot.Then([&](TPilot& s) {
         // The file is complete before the notice shows.
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"Hello.PAS"});
-        EXPECT_EQ(ScreenState(s), "dialog:Complete");
-        EXPECT_EQ(s.Text(25, 9, 18), "Operation Complete");
+        EXPECT_TRUE(InState(s, "dialog:Complete"));
+        EXPECT_TRUE(s.ShowsText(25, 9, "Operation Complete"));
         s.PushKey(kbEnter);
     });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenState(s), "main");
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(InState(s, "main"));
         s.PushKey(kbAltX);
     });
     StartAndRun();
-    EXPECT_EQ(screen.Taken(), 5);
+    EXPECT_EQ(pilot.Taken(), 5);
     EXPECT_EQ(ReadFile(dir / "Hello.PAS"),
               ExpectedSourceText("Hello", "A greeting", "Ada", ThisYear()));
 }
@@ -79,19 +78,17 @@ void PrintTo(const TFirstMakeCase& c, std::ostream* os) {
 class FirstMake : public AppTest, public ::testing::WithParamInterface<TFirstMakeCase> {};
 
 TEST_P(FirstMake, UsesThePlaceholders) {
-    screen.Then([](TScriptedScreen& s) {
-        for (const TEvent& e : GetParam().Make) s.Push(e);
+    pilot.Then([](TPilot& s) { s.Send(GetParam().Make); });
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(InState(s, "dialog:Complete"));
+        s.Send(GetParam().CloseNotice);
     });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenState(s), "dialog:Complete");
-        for (const TEvent& e : GetParam().CloseNotice) s.Push(e);
-    });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenState(s), "main");
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(InState(s, "main"));
         s.PushKey(kbAltX);
     });
     StartAndRun();
-    EXPECT_EQ(screen.Taken(), 3);
+    EXPECT_EQ(pilot.Taken(), 3);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"Program.PAS"});
     EXPECT_EQ(ReadFile(dir / "Program.PAS"),
               ExpectedSourceText("Program", "Program Description", "Authors Name", ThisYear()));
@@ -143,28 +140,28 @@ const std::string kNotReadyRow =
     " Device is not ready" + std::string(36, ' ') + "Enter Retry  Esc Cancel ";
 
 TEST_F(SocketInTheWay, EnterRetriesWhileTheFaultLastsThenTheMakeGoesOn) {
-    screen.PushKey(kbEsc);
-    screen.Then([](TScriptedScreen& s) { s.PushKey(kbAltB); });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenText(s, 0, 24, 80), kNotReadyRow);
+    pilot.PushKey(kbEsc);
+    pilot.Then([](TPilot& s) { s.PushKey(kbAltB); });
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(s.ShowsText(0, 24, kNotReadyRow));
         s.PushKey(kbEnter);
     });
-    screen.Then([](TScriptedScreen& s) {
+    pilot.Then([](TPilot& s) {
         // Still in the way: the prompt is back.
-        EXPECT_EQ(ScreenText(s, 0, 24, 80), kNotReadyRow);
+        EXPECT_TRUE(s.ShowsText(0, 24, kNotReadyRow));
         ::unlink("Program.PAS");
         s.PushKey(kbEnter);
     });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenState(s), "dialog:Complete");
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(InState(s, "dialog:Complete"));
         // The status line is back.
-        EXPECT_EQ(ScreenText(s, 0, 24, 80), " Alt-X" + std::string(74, ' '));
+        EXPECT_TRUE(s.ShowsText(0, 24, " Alt-X" + std::string(74, ' ')));
         s.PushKey(kbEnter);
     });
-    screen.Then([](TScriptedScreen& s) { s.PushKey(kbAltX); });
-    EXPECT_EQ(RunApplication(screen), 0);
-    EXPECT_EQ(screen.Taken(), 5);
-    EXPECT_EQ(screen.Discards(), 2);
+    pilot.Then([](TPilot& s) { s.PushKey(kbAltX); });
+    EXPECT_EQ(RunApplication(pilot), 0);
+    EXPECT_EQ(pilot.Taken(), 5);
+    EXPECT_EQ(pilot.Discards(), 2);
     EXPECT_EQ(ReadFile(dir / "Program.PAS"),
               ExpectedSourceText("Program", "Program Description", "Authors Name", ThisYear()));
 }
@@ -215,16 +212,16 @@ TChildEnd RunInChild(const std::function<void()>& body) {
 
 TEST_F(SocketInTheWay, EscEndsTheProgramWithTheReportFor21) {
     const TChildEnd end = RunInChild([this] {
-        screen.PushKey(kbEsc);
-        screen.Then([](TScriptedScreen& s) { s.PushKey(kbAltB); });
-        screen.Then([](TScriptedScreen& s) {
-            EXPECT_EQ(ScreenText(s, 0, 24, 80), kNotReadyRow);
+        pilot.PushKey(kbEsc);
+        pilot.Then([](TPilot& s) { s.PushKey(kbAltB); });
+        pilot.Then([](TPilot& s) {
+            EXPECT_TRUE(s.ShowsText(0, 24, kNotReadyRow));
             // Keys other than Enter and Esc change nothing.
             s.Type("rc ");
             s.PushKey(kbAltX);
             s.PushKey(kbEsc);
         });
-        RunApplication(screen);
+        RunApplication(pilot);
         ADD_FAILURE() << "the program went on after the cancelled create";
     });
     EXPECT_EQ(end.ExitCode, 21) << end.Output;
@@ -240,15 +237,15 @@ TEST_F(SocketInTheWay, EscEndsTheProgramWithTheReportFor21) {
 using MainRoutine = AppTest;
 
 TEST_F(MainRoutine, RunsUntilQuitThenDisposesOfEverything) {
-    screen.PushKey(kbEsc);
-    screen.Then([](TScriptedScreen& s) {
+    pilot.PushKey(kbEsc);
+    pilot.Then([](TPilot& s) {
         EXPECT_NE(MenuBar, nullptr);
         EXPECT_NE(StatusLine, nullptr);
         s.PushKey(kbAltF);
         s.PushKey(KeyCodeForChar('x'));
     });
-    EXPECT_EQ(RunApplication(screen), 0);
-    EXPECT_EQ(screen.Taken(), 1);
+    EXPECT_EQ(RunApplication(pilot), 0);
+    EXPECT_EQ(pilot.Taken(), 1);
     EXPECT_EQ(TProgram::Application, nullptr);
     EXPECT_EQ(MenuBar, nullptr);
     EXPECT_EQ(StatusLine, nullptr);

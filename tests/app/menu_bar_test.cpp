@@ -7,7 +7,6 @@
 
 #include "app_fixture.h"
 #include "screen_state.h"
-#include "support/headless_snapshot.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ std::string Repeat(const std::string& text, int times) {
 struct TOpenCase {
     const char* Name;
     std::vector<TEvent> Input;
-    // Rows 0 to 5, columns 0 to 25: text and colour letters.
+    // Rows 0 to 5, columns 0 to 25: text and colours.
     std::vector<std::string> Text;
     std::vector<std::string> Colors;
 };
@@ -33,9 +32,12 @@ const std::vector<std::string> kFileText = {
     " └───────┘ " + Repeat("░", 15), Repeat("░", 26),
 };
 const std::vector<std::string> kFileColors = {
-    "nsSssssnhnnnnnnnnnnnnnnnnn",           "nnnnnnnnnnn" + std::string(15, 'b'),
-    "nnsSsssssnn.." + std::string(13, 'b'), "nnnnhnnnnnn.." + std::string(13, 'b'),
-    "nnnnnnnnnnn.." + std::string(13, 'b'), "bb" + std::string(11, '.') + std::string(13, 'b'),
+    "70*1 20*1 24*1 20*4 70*1 74*1 70*17",
+    "70*11 71*15",
+    "70*2 20*1 24*1 20*5 70*2 08*2 71*13",
+    "70*4 74*1 70*6 08*2 71*13",
+    "70*11 08*2 71*13",
+    "71*2 08*11 71*13",
 };
 const std::vector<std::string> kMakeText = {
     "  File  Make Program      ",
@@ -46,12 +48,8 @@ const std::vector<std::string> kMakeText = {
     Repeat("░", 26),
 };
 const std::vector<std::string> kMakeColors = {
-    "nnhnnnnsSssssssssssssnnnnn",
-    std::string(6, 'b') + std::string(18, 'n') + "bb",
-    std::string(6, 'b') + "nnsS" + std::string(12, 's') + "nn..",
-    std::string(6, 'b') + "nnnh" + std::string(12, 'n') + "nn..",
-    std::string(6, 'b') + std::string(18, 'n') + "..",
-    std::string(8, 'b') + std::string(18, '.'),
+    "70*2 74*1 70*4 20*1 24*1 20*12 70*5", "71*6 70*18 71*2", "71*6 70*2 20*1 24*1 20*12 70*2 08*2",
+    "71*6 70*3 74*1 70*14 08*2",           "71*6 70*18 08*2", "71*8 08*18",
 };
 
 void PrintTo(const TOpenCase& c, std::ostream* os) {
@@ -62,23 +60,19 @@ class OpenMenu : public AppTest, public ::testing::WithParamInterface<TOpenCase>
 
 TEST_P(OpenMenu, BoxUnderItsTitleWithFrameSelectionAndShadow) {
     const TOpenCase& c = GetParam();
-    screen.Then([&](TScriptedScreen& s) {
-        for (const TEvent& e : c.Input) s.Push(e);
-    });
-    screen.Then([&](TScriptedScreen& s) {
-        for (int y = 0; y < 6; ++y) {
-            EXPECT_EQ(ScreenText(s, 0, y, 26), c.Text[y]) << "row " << y;
-            EXPECT_EQ(ScreenColors(s, 0, y, 26), c.Colors[y]) << "row " << y;
-        }
+    pilot.Then([&](TPilot& s) { s.Send(c.Input); });
+    pilot.Then([&](TPilot& s) {
+        EXPECT_TRUE(s.ShowsRows(0, 0, c.Text));
+        for (int y = 0; y < 6; ++y) EXPECT_TRUE(s.ShowsColors(0, y, 26, c.Colors[y]));
         // The rest of the bar stays blank, and the status line shows its one key as always.
-        EXPECT_EQ(ScreenText(s, 26, 0, 54), std::string(54, ' '));
-        EXPECT_EQ(ScreenText(s, 0, 24, 8), " Alt-X  ");
-        EXPECT_EQ(ScreenColors(s, 0, 24, 8), "nhhhhhnn");
+        EXPECT_TRUE(s.ShowsText(26, 0, std::string(54, ' ')));
+        EXPECT_TRUE(s.ShowsText(0, 24, " Alt-X  "));
+        EXPECT_TRUE(s.ShowsColors(0, 24, 8, "70*1 74*5 70*2"));
         s.PushKey(kbEsc);
         s.PushKey(kbAltX);
     });
     StartAndRun();
-    EXPECT_EQ(screen.Taken(), 2);
+    EXPECT_EQ(pilot.Taken(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,10 +100,8 @@ class MenuInput : public AppTest, public ::testing::WithParamInterface<TInputCas
 TEST_P(MenuInput, LeadsTo) {
     const TInputCase& c = GetParam();
     std::string state = "quit";
-    screen.Then([&](TScriptedScreen& s) {
-        for (const TEvent& e : c.Input) s.Push(e);
-    });
-    screen.Then([&](TScriptedScreen& s) {
+    pilot.Then([&](TPilot& s) { s.Send(c.Input); });
+    pilot.Then([&](TPilot& s) {
         state = ScreenState(s);
         s.PushKey(kbEsc);
         s.PushKey(kbAltX);
@@ -197,21 +189,21 @@ INSTANTIATE_TEST_SUITE_P(Mouse, MenuInput, ::testing::ValuesIn(kMouseCases),
 using StatusKey = AppTest;
 
 TEST_F(StatusKey, IsDrawnPressedOnlyWhileTheMouseHoldsIt) {
-    screen.Then([](TScriptedScreen& s) { s.MouseDown(3, 24); });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenColors(s, 0, 24, 8), "sSSSSSsn");
+    pilot.Then([](TPilot& s) { s.MouseDown(3, 24); });
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(s.ShowsColors(0, 24, 8, "20*1 24*5 20*1 70*1"));
         s.MouseMove(20, 24);
     });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenColors(s, 0, 24, 8), "nhhhhhnn");
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(s.ShowsColors(0, 24, 8, "70*1 74*5 70*2"));
         s.MouseMove(2, 24);
     });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenColors(s, 0, 24, 8), "sSSSSSsn");
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(s.ShowsColors(0, 24, 8, "20*1 24*5 20*1 70*1"));
         s.MouseUp(2, 24);
     });
     StartAndRun();
-    EXPECT_EQ(screen.Taken(), 4);
+    EXPECT_EQ(pilot.Taken(), 4);
 }
 
 }  // namespace

@@ -7,37 +7,36 @@
 
 #include "app_fixture.h"
 #include "screen_state.h"
-#include "support/headless_snapshot.h"
 
 namespace {
 
 using Resize = AppTest;
 
 TEST_F(Resize, BarsFollowTheScreenAndTheAboutBoxKeepsItsPlace) {
-    screen.Then([](TScriptedScreen& s) { s.Resize(100, 30); });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenText(s, 0, 0, 100), "  File  Make Program" + std::string(80, ' '));
-        EXPECT_EQ(ScreenColors(s, 20, 0, 80), std::string(80, 'n'));
-        EXPECT_EQ(ScreenText(s, 0, 29, 100), " Alt-X" + std::string(94, ' '));
-        EXPECT_EQ(s.Cell(99, 28).Char, 176);
-        EXPECT_EQ(s.Cell(0, 1).Char, 176);
+    pilot.Then([](TPilot& s) { s.Resize(100, 30); });
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(s.ShowsText(0, 0, "  File  Make Program" + std::string(80, ' ')));
+        EXPECT_TRUE(s.ShowsColors(20, 0, 80, "70*80"));
+        EXPECT_TRUE(s.ShowsText(0, 29, " Alt-X" + std::string(94, ' ')));
+        EXPECT_TRUE(s.ShowsText(99, 28, "░"));
+        EXPECT_TRUE(s.ShowsText(0, 1, "░"));
         // The box is where it was: (20,5) of the desktop, screen row 6.
-        EXPECT_EQ(ScreenText(s, 20, 6, 1), "╔");
-        EXPECT_EQ(ScreenText(s, 59, 20, 1), "╝");
+        EXPECT_TRUE(s.ShowsText(20, 6, "╔"));
+        EXPECT_TRUE(s.ShowsText(59, 20, "╝"));
         s.Resize(60, 12);
     });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenText(s, 0, 11, 60), " Alt-X" + std::string(54, ' '));
-        EXPECT_EQ(ScreenText(s, 20, 6, 1), "╔");  // clipped at the status line, not moved
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(s.ShowsText(0, 11, " Alt-X" + std::string(54, ' ')));
+        EXPECT_TRUE(s.ShowsText(20, 6, "╔"));  // clipped at the status line, not moved
         s.PushKey(kbEsc);
     });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenState(s), "main");
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(InState(s, "main"));
         s.PushKey(kbAltX);
     });
     Start();
     app->Run();
-    EXPECT_EQ(screen.Taken(), 4);
+    EXPECT_EQ(pilot.Taken(), 4);
 }
 
 struct TTinyCase {
@@ -55,8 +54,8 @@ class TinyScreen : public AppTest, public ::testing::WithParamInterface<TTinyCas
 // Everything the user can do, on a screen too small for it, and back to a normal size.
 TEST_P(TinyScreen, ClipsEverythingAndKeepsWorking) {
     const TTinyCase& c = GetParam();
-    screen.Then([&](TScriptedScreen& s) { s.Resize(c.Width, c.Height); });
-    screen.Then([](TScriptedScreen& s) {
+    pilot.Then([&](TPilot& s) { s.Resize(c.Width, c.Height); });
+    pilot.Then([](TPilot& s) {
         s.PushKey(kbEsc);
         for (TKeyCode key : {kbAltF, kbDown, kbRight, kbLeft, kbEsc, kbAltP, kbTab, kbEsc}) {
             s.PushKey(key);
@@ -67,21 +66,21 @@ TEST_P(TinyScreen, ClipsEverythingAndKeepsWorking) {
         s.Click(0, 0);
         s.PushKey(kbEsc);
     });
-    screen.Then([](TScriptedScreen& s) {
+    pilot.Then([](TPilot& s) {
         s.PushKey(kbAltB);  // the notice, drawn wherever there is room
     });
-    screen.Then([](TScriptedScreen& s) {
+    pilot.Then([](TPilot& s) {
         s.PushKey(kbEsc);
         s.Resize(80, 25);
     });
-    screen.Then([](TScriptedScreen& s) {
-        EXPECT_EQ(ScreenState(s), "main");
-        EXPECT_EQ(ScreenText(s, 0, 24, 6), " Alt-X");
+    pilot.Then([](TPilot& s) {
+        EXPECT_TRUE(InState(s, "main"));
+        EXPECT_TRUE(s.ShowsText(0, 24, " Alt-X"));
         s.PushKey(kbAltX);
     });
     Start();
     app->Run();
-    EXPECT_EQ(screen.Taken(), 5);
+    EXPECT_EQ(pilot.Taken(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TinyScreen,

@@ -21,6 +21,14 @@ std::string CurrentItem(const THeadlessDriver& d, int frame, int width, const ch
 
 }  // namespace
 
+::testing::AssertionResult InState(const TPilot& pilot, const std::string& state) {
+    const std::string shown = ScreenState(pilot);
+    if (shown == state) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "Expected the screen in state \"" << state << "\" but it is \"" << shown << "\"\n"
+           << pilot.Picture();
+}
+
 std::string ScreenState(const THeadlessDriver& d) {
     const int h = d.Size().y;
     // A dialog: the topmost row with an active frame's corner gives its title.

@@ -37,13 +37,13 @@ class DialogClosing : public DialogTest, public ::testing::WithParamInterface<TC
 TEST_P(DialogClosing, EndsWithItsCommand) {
     const TClosingCase& c = GetParam();
     const bool edits = c.dialog == TDialogKind::ProgramInfo;
-    if (edits) driver.Type("Hello");
+    if (edits) pilot.Type("Hello");
     for (const TAction& a : c.actions) {
-        for (TKeyCode k : a.keys) driver.PushKey(k);
-        if (a.click) driver.Click(a.click->x, a.click->y);
+        for (TKeyCode k : a.keys) pilot.PushKey(k);
+        if (a.click) pilot.Click(*a.click);
     }
     EXPECT_EQ(RunDialog(c.dialog), c.command);
-    EXPECT_EQ(driver.Pending(), 0u) << "the dialog ended before the last action";
+    EXPECT_EQ(pilot.Pending(), 0u) << "the dialog ended before the last action";
 
     EXPECT_EQ(ProgramInfoRec.ProgramName.Str(), c.stored ? "Hello" : "Program");
     EXPECT_EQ(ProgramInfoRec.ProgramDescription.Str(), "Program Description");
@@ -120,14 +120,14 @@ using DialogKeys = DialogTest;
 TEST_F(DialogKeys, CompletionNoticeHasNoHotKey) {
     // "OK" carries no tilde: neither O nor Alt+O presses it.
     TScreenBuffer before;
-    Script({[&](THeadlessDriver& d) {
+    Script({[&](TPilot& d) {
                 before = d.Frame();
                 d.PushKey(KeyCodeForChar('O'));
                 d.PushKey(KeyCodeForChar('o'));
                 d.PushKey(kbAltO);
             },
-            [&](THeadlessDriver& d) {
-                EXPECT_TRUE(d.Frame() == before) << "the notice changed";
+            [&](TPilot& d) {
+                EXPECT_TRUE(d.ShowsFrame(before)) << "the notice changed";
                 d.PushKey(kbEsc);
             }});
     EXPECT_EQ(RunDialog(TDialogKind::Complete), cmCancel);
@@ -136,13 +136,11 @@ TEST_F(DialogKeys, CompletionNoticeHasNoHotKey) {
 
 TEST_F(DialogKeys, ReleasingTheMouseOffTheButtonDoesNotPressIt) {
     // Held on OK, dragged off and let go over the dialog: the dialog stays open.
-    Script({[](THeadlessDriver& d) {
-                d.MouseDown(pis::kOkFace.x, pis::kOkFace.y);
-                d.MouseMove(pis::kOkFace.x, pis::kOkFace.y + 3);
-                d.MouseUp(pis::kOkFace.x, pis::kOkFace.y + 3);
+    Script({[](TPilot& d) {
+                d.Drag(pis::kOkFace, pis::kOkFace + TPoint{0, 3});
             },
-            [](THeadlessDriver& d) {
-                EXPECT_EQ(pis::Focused(d), "OK") << "the press focused it";
+            [](TPilot& d) {
+                EXPECT_TRUE(pis::Focuses(d, "OK")) << "the press focused it";
                 d.PushKey(kbEsc);
             }});
     EXPECT_EQ(RunDialog(TDialogKind::ProgramInfo), cmCancel);

@@ -33,19 +33,19 @@ TEST_F(DialogNavigation, TabAndShiftTabCycleOkCancelNameDescriptionAuthor) {
         {kbShiftTab, "name", 0x2B},
     };
     std::vector<Step> steps;
-    steps.push_back([](THeadlessDriver& d) {
-        EXPECT_EQ(pis::Focused(d), "name");
+    steps.push_back([](TPilot& d) {
+        EXPECT_TRUE(pis::Focuses(d, "name"));
         d.Type("Hi");  // an edited line is selected whole again when the focus comes back
         d.PushKey(kbTab);
     });
     for (std::size_t i = 0; i < stops.size(); ++i) {
-        steps.push_back([&, i](THeadlessDriver& d) {
+        steps.push_back([&, i](TPilot& d) {
             SCOPED_TRACE("stop " + std::to_string(i));
-            EXPECT_EQ(pis::Focused(d), stops[i].focused);
-            EXPECT_EQ(d.Cell(pis::kOkFace.x, pis::kOkFace.y).Attr, stops[i].okFace);
+            EXPECT_TRUE(pis::Focuses(d, stops[i].focused));
+            EXPECT_TRUE(d.ShowsColors(pis::kOkFace, 1, ColorRuns({stops[i].okFace})));
             if (stops[i].focused == "name") {
-                EXPECT_EQ(d.CursorPos(), pis::kNameText);
-                EXPECT_EQ(AttrRuns(d, pis::kNameText.x, pis::kNameText.y, 3), "2F*2 1F*1");
+                EXPECT_TRUE(d.CursorAt(pis::kNameText));
+                EXPECT_TRUE(d.ShowsColors(pis::kNameText.x, pis::kNameText.y, 3, "2F*2 1F*1"));
             }
             if (i + 1 < stops.size()) {
                 d.PushKey(stops[i + 1].key);
@@ -75,15 +75,15 @@ TEST_P(ClickOnText, ChangesNothing) {
     const TTextClick& c = GetParam();
     TScreenBuffer before;
     TPoint cursor;
-    Script({[](THeadlessDriver& d) { d.PushKey(kbTab); },  // the focus away from the first line
-            [&](THeadlessDriver& d) {
+    Script({[](TPilot& d) { d.PushKey(kbTab); },  // the focus away from the first line
+            [&](TPilot& d) {
                 before = d.Frame();
                 cursor = d.CursorPos();
-                d.Click(c.where.x, c.where.y);
+                d.Click(c.where);
             },
-            [&](THeadlessDriver& d) {
-                EXPECT_TRUE(d.Frame() == before) << "the screen changed";
-                EXPECT_EQ(d.CursorPos(), cursor);
+            [&](TPilot& d) {
+                EXPECT_TRUE(d.ShowsFrame(before)) << "the screen changed";
+                EXPECT_EQ(d.CursorPos(), cursor) << d.Picture();
                 d.PushKey(kbEsc);
             }});
     EXPECT_EQ(RunDialog(c.dialog), cmCancel);
@@ -104,22 +104,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DialogNavigation, DraggingTheTopBorderMovesTheDialogAndItsControls) {
     std::vector<std::string> atStart;
     const TPoint by{5, 3};
-    Script({[&](THeadlessDriver& d) {
-                atStart = Snapshot(d, pis::kOrigin.x, pis::kOrigin.y, 44, 15);
-                d.MouseDown(40, 3);
-                d.MouseMove(42, 4);
-                d.MouseMove(40 + by.x, 3 + by.y);
-                d.MouseUp(40 + by.x, 3 + by.y);
+    Script({[&](TPilot& d) {
+                atStart = d.RowsAt(pis::kOrigin.x, pis::kOrigin.y, 44, 15);
+                d.Press({40, 3});
+                d.MoveTo({42, 4});
+                d.MoveTo(TPoint{40, 3} + by);
+                d.Release(TPoint{40, 3} + by);
             },
-            [&](THeadlessDriver& d) {
+            [&](TPilot& d) {
                 const TPoint moved = pis::kOrigin + by;
-                EXPECT_EQ(Snapshot(d, moved.x, moved.y, 44, 15), atStart);
-                EXPECT_EQ(d.Cell(16, 3).Char, 176) << "the desktop shows where it was";
-                EXPECT_EQ(pis::Focused(d, by), "name");
-                EXPECT_EQ(d.CursorPos(), pis::kNameText + by);
+                EXPECT_TRUE(d.ShowsRows(moved.x, moved.y, atStart));
+                EXPECT_TRUE(d.ShowsText(16, 3, "░")) << "the desktop shows where it was";
+                EXPECT_TRUE(pis::Focuses(d, "name", by));
+                EXPECT_TRUE(d.CursorAt(pis::kNameText + by));
                 d.Type("Z");
-                const TPoint ok = pis::kOkFace + by;
-                d.Click(ok.x, ok.y);
+                d.Click(pis::kOkFace + by);
             }});
     EXPECT_EQ(RunProgramInfo(ProgramInfoRec), cmOK);
     EXPECT_TRUE(ScriptDone());

@@ -53,16 +53,16 @@ TEST_P(ProgramInfoEditing, LineShowsTheEditAndTheRecordTakesIt) {
                         : c.line == TLine::Description ? pis::kDescriptionText
                                                        : pis::kAuthorText;
     const int capacity = c.line == TLine::Name ? 8 : 25;
-    Script({[&](THeadlessDriver& d) {
+    Script({[&](TPilot& d) {
                 // The dialog opens on the name line; Tab reaches the others.
                 for (int i = 0; i < tabs; ++i) d.PushKey(kbTab);
                 for (TKeyCode k : c.keys) d.PushKey(k);
             },
-            [&](THeadlessDriver& d) {
+            [&](TPilot& d) {
                 std::string shown = c.expected;
                 shown.resize(static_cast<std::size_t>(capacity), ' ');
-                EXPECT_EQ(d.Text(text.x, text.y, capacity), shown);
-                EXPECT_EQ(d.CursorPos(), (text + TPoint{c.caret, 0}));
+                EXPECT_TRUE(d.ShowsText(text, Cp437Text(shown)));
+                EXPECT_TRUE(d.CursorAt(text + TPoint{c.caret, 0}));
                 d.PushKey(kbEnter);
             }});
     EXPECT_EQ(RunProgramInfo(ProgramInfoRec), cmOK);

@@ -19,7 +19,7 @@ struct TFocusCase {
     std::string name;
     std::string description;
     std::string author;
-    std::string focused;  // as pis::Focused names it
+    std::string focused;  // as pis::Focuses names it
 };
 
 void PrintTo(const TFocusCase& c, std::ostream* os) {
@@ -38,24 +38,24 @@ TEST_P(ProgramInfoFocus, OpensOnTheFirstPlaceholderAndTypingReplacesIt) {
                                                     {"description", pis::kDescriptionText},
                                                     {"author", pis::kAuthorText}};
     const auto line = lineText.find(c.focused);
-    Script({[&](THeadlessDriver& d) {
-                EXPECT_EQ(pis::Focused(d), c.focused);
+    Script({[&](TPilot& d) {
+                EXPECT_TRUE(pis::Focuses(d, c.focused));
                 if (line != lineText.end()) {
                     // The caret at the start of the text, all of which is selected.
-                    EXPECT_EQ(d.CursorPos(), line->second);
+                    EXPECT_TRUE(d.CursorAt(line->second));
                     for (int i = 0; i < 8; ++i) {
                         const TPoint p = line->second + TPoint{i, 0};
                         const bool inText = d.Cell(p.x, p.y).Char != ' ';
                         if (inText) {
-                            EXPECT_EQ(d.Cell(p.x, p.y).Attr, 0x2F) << "column " << i;
+                            EXPECT_TRUE(d.ShowsColors(p, 1, "2F*1"));
                         }
                     }
                 }
                 d.Type("Z");
             },
-            [&](THeadlessDriver& d) {
+            [&](TPilot& d) {
                 if (line != lineText.end()) {
-                    EXPECT_EQ(d.Text(line->second.x, line->second.y, 3), "Z  ");
+                    EXPECT_TRUE(d.ShowsText(line->second, "Z  "));
                 }
                 d.PushKey(kbEnter);
             }});

@@ -2,9 +2,12 @@
 // moved, and which of them the user sees focused.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "framework/headless_driver.h"
+#include "support/pilot.h"
 
 namespace program_info_screen {
 
@@ -34,6 +37,16 @@ inline std::string Focused(const THeadlessDriver& d, TPoint offset = {}) {
     if (d.Cell(ok.x, ok.y).Attr == 0x2F) return "OK";
     if (d.Cell(cancel.x, cancel.y).Attr == 0x2F) return "Cancel";
     return "none";
+}
+
+// The control named `control` (as Focused names it) shows the focus; a mismatch shows the screen.
+inline ::testing::AssertionResult Focuses(const TPilot& pilot, const std::string& control,
+                                          TPoint offset = {}) {
+    const std::string shown = Focused(pilot, offset);
+    if (shown == control) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "Expected the focus on " << control << " but it is on " << shown << "\n"
+           << pilot.Picture();
 }
 
 }  // namespace program_info_screen

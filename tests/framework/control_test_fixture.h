@@ -1,31 +1,26 @@
-// A fresh application on a headless 80x25 screen and a dialog at desktop (10,2,50,12) (screen
+// A fresh application on an 80x25 pilot screen and a dialog at desktop (10,2,50,12) (screen
 // columns 10..49, rows 3..12) for tests of single controls, with a scripted run of that dialog.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "framework/application.h"
 #include "framework/desk_top.h"
 #include "framework/dialog.h"
-#include "framework/headless_driver.h"
+#include "support/pilot.h"
 
 class ControlTest : public ::testing::Test {
   protected:
-    using Step = std::function<void(THeadlessDriver&)>;
+    using Step = TPilot::TStep;
 
     void SetUp() override {
-        TProgram::SetScreenDriver(&driver);
+        TProgram::SetScreenDriver(&pilot);
         app.Init();
     }
-    void TearDown() override {
-        driver.OnIdle = nullptr;
-        TProgram::SetScreenDriver(nullptr);
-    }
+    void TearDown() override { TProgram::SetScreenDriver(nullptr); }
 
     // Screen position of a point given relative to the dialog.
     static TPoint At(int x, int y) { return TPoint{10 + x, 3 + y}; }
@@ -35,23 +30,15 @@ class ControlTest : public ::testing::Test {
         return dialog->Insert(std::move(view));
     }
 
-    // Runs the dialog; each step runs when the keys pushed so far are used up.
+    // Runs the dialog through `steps` (see TPilot::Then); it must not end before the last one.
     std::uint16_t Run(std::vector<Step> steps) {
-        std::deque<Step> queue(steps.begin(), steps.end());
-        driver.OnIdle = [&queue](THeadlessDriver& d) {
-            while (d.Pending() == 0 && !queue.empty()) {
-                Step step = std::move(queue.front());
-                queue.pop_front();
-                step(d);
-            }
-        };
+        pilot.Then(std::move(steps));
         const std::uint16_t command = Desktop->ExecView(dialog.get());
-        EXPECT_TRUE(queue.empty() && driver.Pending() == 0) << "the dialog ended early";
-        driver.OnIdle = nullptr;
+        EXPECT_TRUE(pilot.Done()) << "the dialog ended early";
         return command;
     }
 
-    THeadlessDriver driver{80, 25};
+    TPilot pilot{80, 25};
     TApplication app;
     std::unique_ptr<TDialog> dialog = std::make_unique<TDialog>(TRect(10, 2, 50, 12), "Test");
 };

@@ -35,9 +35,6 @@ class InputLine : public ControlTest {
         dialog->SelectNext(true);
         dialog->SelectNext(true);  // the focus in the narrow line
     }
-    static std::string Narrow(const THeadlessDriver& d) {
-        return d.Text(At(2, 2).x, At(2, 2).y, 8);
-    }
     TInputLine* narrow = nullptr;
     TInputLine* wide = nullptr;
 };
@@ -45,26 +42,26 @@ class InputLine : public ControlTest {
 TEST_F(InputLine, ScrollMarksShowTheHiddenSide) {
     const TLine20 rec = Record("ABCDEFGHIJKLMNO");
     narrow->SetData(&rec);
-    Run({[](THeadlessDriver& d) {
-             EXPECT_EQ(Narrow(d), " ABCDEF\x10");
-             EXPECT_EQ(d.Cell(At(9, 2).x, At(9, 2).y).Attr, 0x1A);
+    Run({[](TPilot& d) {
+             EXPECT_TRUE(d.ShowsText(At(2, 2), " ABCDEF►"));
+             EXPECT_TRUE(d.ShowsColors(At(9, 2), 1, "1A*1"));
              d.PushKey(kbEnd);
          },
-         [](THeadlessDriver& d) {
+         [](TPilot& d) {
              // The caret after the last character, in the last text column.
-             EXPECT_EQ(Narrow(d), "\x11KLMNO  ");
-             EXPECT_EQ(d.Cell(At(2, 2).x, At(2, 2).y).Attr, 0x1A);
-             EXPECT_EQ(d.CursorPos(), At(8, 2));
+             EXPECT_TRUE(d.ShowsText(At(2, 2), "◄KLMNO  "));
+             EXPECT_TRUE(d.ShowsColors(At(2, 2), 1, "1A*1"));
+             EXPECT_TRUE(d.CursorAt(At(8, 2)));
              for (int i = 0; i < 7; ++i) d.PushKey(kbLeft);
          },
-         [](THeadlessDriver& d) {
+         [](TPilot& d) {
              // Left past the first shown character scrolls by one.
-             EXPECT_EQ(Narrow(d), "\x11IJKLMN\x10");
-             EXPECT_EQ(d.CursorPos(), At(3, 2));
+             EXPECT_TRUE(d.ShowsText(At(2, 2), "◄IJKLMN►"));
+             EXPECT_TRUE(d.CursorAt(At(3, 2)));
              d.PushKey(kbHome);
          },
-         [](THeadlessDriver& d) {
-             EXPECT_EQ(Narrow(d), " ABCDEF\x10");
+         [](TPilot& d) {
+             EXPECT_TRUE(d.ShowsText(At(2, 2), " ABCDEF►"));
              d.PushKey(kbEsc);
          }});
 }
@@ -72,19 +69,19 @@ TEST_F(InputLine, ScrollMarksShowTheHiddenSide) {
 TEST_F(InputLine, ClickPlacesTheCaretAndFocuses) {
     const TLine20 rec = Record("Hello");
     wide->SetData(&rec);
-    Run({[](THeadlessDriver& d) {
-             EXPECT_EQ(d.Cell(At(3, 4).x, At(3, 4).y).Attr, 0x1F) << "no selection unfocused";
-             d.Click(At(6, 4).x, At(6, 4).y);  // on the second "l": the caret before it
+    Run({[](TPilot& d) {
+             EXPECT_TRUE(d.ShowsColors(At(3, 4), 1, "1F*1")) << "no selection unfocused";
+             d.Click(At(6, 4));  // on the second "l": the caret before it
          },
-         [](THeadlessDriver& d) {
-             EXPECT_EQ(d.CursorPos(), At(6, 4));
-             EXPECT_EQ(d.Cell(At(3, 4).x, At(3, 4).y).Attr, 0x1F) << "a click selects nothing";
+         [](TPilot& d) {
+             EXPECT_TRUE(d.CursorAt(At(6, 4)));
+             EXPECT_TRUE(d.ShowsColors(At(3, 4), 1, "1F*1")) << "a click selects nothing";
              d.Type("p");
-             d.Click(At(15, 4).x, At(15, 4).y);  // beyond the end: after the last character
+             d.Click(At(15, 4));  // beyond the end: after the last character
              d.Type("!");
          },
-         [](THeadlessDriver& d) {
-             EXPECT_EQ(d.Text(At(2, 4).x, At(2, 4).y, 9), " Helplo! ");
+         [](TPilot& d) {
+             EXPECT_TRUE(d.ShowsText(At(2, 4), " Helplo! "));
              d.PushKey(kbEsc);
          }});
 }
@@ -92,32 +89,26 @@ TEST_F(InputLine, ClickPlacesTheCaretAndFocuses) {
 TEST_F(InputLine, DragSelectsAndTypingReplacesTheSelection) {
     const TLine20 rec = Record("abcdef");
     narrow->SetData(&rec);
-    Run({[](THeadlessDriver& d) {
-             d.MouseDown(At(5, 2).x, At(5, 2).y);  // on "c"
-             d.MouseMove(At(7, 2).x, At(7, 2).y);  // on "e"
-             d.MouseUp(At(7, 2).x, At(7, 2).y);
+    Run({[](TPilot& d) {
+             d.Drag(At(5, 2), At(7, 2));  // from "c" to "e"
          },
-         [](THeadlessDriver& d) {
-             EXPECT_EQ(d.Cell(At(4, 2).x, At(4, 2).y).Attr, 0x1F);
-             EXPECT_EQ(d.Cell(At(5, 2).x, At(5, 2).y).Attr, 0x2F);
-             EXPECT_EQ(d.Cell(At(6, 2).x, At(6, 2).y).Attr, 0x2F);
-             EXPECT_EQ(d.Cell(At(7, 2).x, At(7, 2).y).Attr, 0x1F);
+         [](TPilot& d) {
+             EXPECT_TRUE(d.ShowsColors(At(4, 2), 4, "1F*1 2F*2 1F*1"));
              d.Type("X");
          },
-         [](THeadlessDriver& d) {
-             EXPECT_EQ(Narrow(d), " abXef  ");
+         [](TPilot& d) {
+             EXPECT_TRUE(d.ShowsText(At(2, 2), " abXef  "));
              d.PushKey(kbEsc);
          }});
 }
 
 TEST_F(InputLine, CursorShowsOnlyInTheFocusedLine) {
-    Run({[](THeadlessDriver& d) {
-             EXPECT_TRUE(d.CursorVisible());
-             EXPECT_EQ(d.CursorPos(), At(3, 2));
+    Run({[](TPilot& d) {
+             EXPECT_TRUE(d.CursorAt(At(3, 2)));
              d.PushKey(kbShiftTab);  // to the OK button
          },
-         [](THeadlessDriver& d) {
-             EXPECT_FALSE(d.CursorVisible());
+         [](TPilot& d) {
+             EXPECT_TRUE(d.CursorHidden());
              d.PushKey(kbEsc);
          }});
 }

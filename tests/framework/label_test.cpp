@@ -29,20 +29,18 @@ TEST_P(LabelWithoutControl, PaintsItsRowFromTheSecondColumn) {
     const TRowCase& c = GetParam();
     Add(std::make_unique<TLabel>(TRect(3, 2, 3 + c.width, 3), c.text, nullptr));
     Add(std::make_unique<TButton>(TRect(3, 5, 13, 7), "OK", cmOK, bfDefault));
-    Run({[&](THeadlessDriver& d) {
+    Run({[&](TPilot& d) {
              const TPoint p = At(3, 2);
-             EXPECT_EQ(d.Text(p.x, p.y, c.width), c.shown);
-             for (int x = 0; x < c.width; ++x) {
-                 const std::uint8_t want =
-                     c.attrs.empty() ? 0x70 : c.attrs[static_cast<std::size_t>(x)];
-                 EXPECT_EQ(d.Cell(p.x + x, p.y).Attr, want) << "column " << x;
-             }
+             EXPECT_TRUE(d.ShowsText(p, Cp437Text(c.shown)));
+             EXPECT_TRUE(d.ShowsColors(
+                 p, c.width,
+                 c.attrs.empty() ? "70*" + std::to_string(c.width) : ColorRuns(c.attrs)));
              // A click on it and its letter do nothing.
-             d.Click(p.x + 2, p.y);
+             d.Click(p + TPoint{2, 0});
              d.PushKey(GetAltCode('F'));
          },
-         [&](THeadlessDriver& d) {
-             EXPECT_EQ(d.Cell(At(4, 5).x, At(4, 5).y).Attr, 0x2F) << "the focus stays on OK";
+         [&](TPilot& d) {
+             EXPECT_TRUE(d.ShowsColors(At(4, 5), 1, "2F*1")) << "the focus stays on OK";
              d.PushKey(kbEsc);
          }});
 }
@@ -68,12 +66,12 @@ class LinkedLabel : public ControlTest {
         Add(std::make_unique<TButton>(TRect(10, 6, 20, 8), "OK", cmOK, bfDefault));
         dialog->SelectNext(true);  // from the button to the second line
     }
-    // Whether the label is drawn lit, and where the cursor is.
-    static bool Lit(const THeadlessDriver& d) {
+    // Whether the label is drawn lit (or not), and where the cursor is.
+    static ::testing::AssertionResult Lit(const TPilot& d, bool lit) {
         // "ame": the hot letter N keeps its own colour.
-        return d.Cell(At(4, 2).x, At(4, 2).y).Attr == 0x7F;
+        return d.ShowsColors(At(4, 2), 3, lit ? "7F*3" : "70*3");
     }
-    static bool CursorInName(const THeadlessDriver& d) {
+    static bool CursorInName(const TPilot& d) {
         return d.CursorVisible() && d.CursorPos().y == At(0, 2).y;
     }
     TInputLine* name = nullptr;
@@ -81,19 +79,19 @@ class LinkedLabel : public ControlTest {
 };
 
 TEST_F(LinkedLabel, LitOnlyWhileItsControlHasTheFocus) {
-    Run({[](THeadlessDriver& d) {
-             EXPECT_FALSE(Lit(d));
-             EXPECT_EQ(d.Cell(At(3, 2).x, At(3, 2).y).Attr, 0x7E) << "the hot letter";
+    Run({[](TPilot& d) {
+             EXPECT_TRUE(Lit(d, false));
+             EXPECT_TRUE(d.ShowsColors(At(3, 2), 1, "7E*1")) << "the hot letter";
              d.PushKey(kbShiftTab);
          },
-         [](THeadlessDriver& d) {
+         [](TPilot& d) {
              EXPECT_TRUE(CursorInName(d));
-             EXPECT_TRUE(Lit(d));
-             EXPECT_EQ(d.Cell(At(3, 2).x, At(3, 2).y).Attr, 0x7E);
+             EXPECT_TRUE(Lit(d, true));
+             EXPECT_TRUE(d.ShowsColors(At(3, 2), 1, "7E*1"));
              d.PushKey(kbTab);
          },
-         [](THeadlessDriver& d) {
-             EXPECT_FALSE(Lit(d));
+         [](TPilot& d) {
+             EXPECT_TRUE(Lit(d, false));
              d.PushKey(kbEsc);
          }});
 }
@@ -114,17 +112,17 @@ class LinkedLabelFocus : public LinkedLabel, public ::testing::WithParamInterfac
 
 TEST_P(LinkedLabelFocus, MovesTheFocusToItsControl) {
     const TFocusWay& c = GetParam();
-    Run({[&](THeadlessDriver& d) {
+    Run({[&](TPilot& d) {
              for (TKeyCode k : c.before) d.PushKey(k);
              if (c.click) {
-                 d.Click(At(4, 2).x, At(4, 2).y);
+                 d.Click(At(4, 2));
              } else {
                  d.PushKey(c.key);
              }
          },
-         [&](THeadlessDriver& d) {
+         [&](TPilot& d) {
              EXPECT_EQ(CursorInName(d), c.focusesName);
-             EXPECT_EQ(Lit(d), c.focusesName);
+             EXPECT_TRUE(Lit(d, c.focusesName));
              d.PushKey(kbEsc);
          }});
     // A plain letter that did not move the focus was typed into the second line.

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +12,7 @@
 #include "framework/commands.h"
 #include "framework/menu_bar.h"
 #include "framework/status_line.h"
-#include "support/headless_snapshot.h"
+#include "support/pilot.h"
 
 namespace {
 
@@ -67,34 +65,23 @@ class TTestApp : public TApplication {
 class Menus : public ::testing::Test {
   protected:
     void SetUp() override {
-        TProgram::SetScreenDriver(&driver);
-        // Steps run until one of them queues input.
-        driver.OnIdle = [this](THeadlessDriver& d) {
-            while (!steps.empty() && d.Pending() == 0) {
-                auto step = std::move(steps.front());
-                steps.pop_front();
-                step(d);
-            }
-        };
+        TProgram::SetScreenDriver(&pilot);
         app.Init();
     }
     void TearDown() override { TProgram::SetScreenDriver(nullptr); }
     // Queues `input`, then looks with `check` once the program waits; `check` may queue more.
-    void Then(std::vector<TEvent> input, std::function<void(THeadlessDriver&)> check) {
-        steps.push_back([input](THeadlessDriver& d) {
-            for (const TEvent& e : input) d.Push(e);
-        });
-        steps.push_back(std::move(check));
+    void Then(std::vector<TEvent> input, TPilot::TStep check) {
+        pilot.Then([input](TPilot& d) { d.Send(input); });
+        pilot.Then(std::move(check));
     }
     // Runs the program; a last step quits it (Alt-X closes an open menu first).
     void Run() {
-        steps.push_back([](THeadlessDriver& d) { d.PushKey(kbAltX); });
+        pilot.Then([](TPilot& d) { d.PushKey(kbAltX); });
         app.Run();
-        EXPECT_TRUE(steps.empty());
+        EXPECT_TRUE(pilot.Done());
     }
-    THeadlessDriver driver{80, 25};
+    TPilot pilot{80, 25};
     TTestApp app;
-    std::deque<std::function<void(THeadlessDriver&)>> steps;
 };
 
 TEST(MenuRecords, NewItemNewSubMenuAndNewMenu) {
@@ -123,41 +110,40 @@ TEST(MenuRecords, NewItemNewSubMenuAndNewMenu) {
 }
 
 TEST_F(Menus, KeyTextSubmenuMarkAndDisabledItemInTheBox) {
-    Then({Key(kbAltF)}, [](THeadlessDriver& d) {
+    Then({Key(kbAltF)}, [](TPilot& d) {
         // Width: the longest name with its key text, "Open" and "F3", plus 8.
-        EXPECT_EQ(ScreenText(d, 0, 0, 20), "  File  Help  Edit  ");
-        EXPECT_EQ(ScreenText(d, 0, 1, 14), " ┌──────────┐ ");
-        EXPECT_EQ(ScreenText(d, 0, 2, 14), " │ Open  F3 │ ");
-        EXPECT_EQ(ScreenText(d, 0, 3, 14), " │ Recent ► │ ");
-        EXPECT_EQ(ScreenText(d, 0, 4, 14), " │ Disabled │ ");
-        EXPECT_EQ(ScreenText(d, 0, 5, 14), " └──────────┘ ");
-        EXPECT_EQ(ScreenColors(d, 0, 2, 14), "nnsSssssssssnn");
-        EXPECT_EQ(ScreenColors(d, 0, 3, 14), "nnnhnnnnnnnnnn");
-        EXPECT_EQ(ScreenColors(d, 0, 4, 14), "nnddddddddddnn");
+        EXPECT_TRUE(d.ShowsText(0, 0, "  File  Help  Edit  "));
+        EXPECT_TRUE(d.ShowsText(0, 1, " ┌──────────┐ "));
+        EXPECT_TRUE(d.ShowsText(0, 2, " │ Open  F3 │ "));
+        EXPECT_TRUE(d.ShowsText(0, 3, " │ Recent ► │ "));
+        EXPECT_TRUE(d.ShowsText(0, 4, " │ Disabled │ "));
+        EXPECT_TRUE(d.ShowsText(0, 5, " └──────────┘ "));
+        EXPECT_TRUE(d.ShowsColors(0, 2, 14, "70*2 20*1 24*1 20*8 70*2"));
+        EXPECT_TRUE(d.ShowsColors(0, 3, 14, "70*3 74*1 70*10"));
+        EXPECT_TRUE(d.ShowsColors(0, 4, 14, "70*2 78*10 70*2"));
     });
     Run();
 }
 
 TEST_F(Menus, ADisabledItemCannotBeChosen) {
-    Then({Key(kbAltF), Key(kbEnd), Key(kbEnter), Typed('d'), Down(5, 4), Up(5, 4)},
-         [&](THeadlessDriver& d) {
-             EXPECT_EQ(ScreenText(d, 0, 4, 14), " │ Disabled │ ");
-             EXPECT_TRUE(app.commands.empty());
-         });
+    Then({Key(kbAltF), Key(kbEnd), Key(kbEnter), Typed('d'), Down(5, 4), Up(5, 4)}, [&](TPilot& d) {
+        EXPECT_TRUE(d.ShowsText(0, 4, " │ Disabled │ "));
+        EXPECT_TRUE(app.commands.empty());
+    });
     Run();
 }
 
 TEST_F(Menus, NestedSubmenuOpensBelowItsItemAndEscClosesOnlyIt) {
-    Then({Key(kbAltF), Key(kbDown), Key(kbEnter)}, [](THeadlessDriver& d) {
-        EXPECT_EQ(ScreenText(d, 2, 4, 10), " ┌──────┐ ");
-        EXPECT_EQ(ScreenText(d, 2, 5, 10), " │ One  │ ");
-        EXPECT_EQ(ScreenColors(d, 2, 5, 10), "nnsSssssnn");
+    Then({Key(kbAltF), Key(kbDown), Key(kbEnter)}, [](TPilot& d) {
+        EXPECT_TRUE(d.ShowsText(2, 4, " ┌──────┐ "));
+        EXPECT_TRUE(d.ShowsText(2, 5, " │ One  │ "));
+        EXPECT_TRUE(d.ShowsColors(2, 5, 10, "70*2 20*1 24*1 20*4 70*2"));
         d.PushKey(kbEsc);  // only the nested box closes
         d.PushKey(kbUp);
     });
-    steps.push_back([](THeadlessDriver& d) {
-        EXPECT_EQ(ScreenText(d, 0, 4, 14), " │ Disabled │ ");
-        EXPECT_EQ(ScreenColors(d, 2, 2, 1), "s");  // the File box runs on, Open current
+    pilot.Then([](TPilot& d) {
+        EXPECT_TRUE(d.ShowsText(0, 4, " │ Disabled │ "));
+        EXPECT_TRUE(d.ShowsColors(2, 2, 1, "20*1"));  // the File box runs on, Open current
         d.PushKey(kbDown);
         d.PushKey(kbEnter);
         d.Push(Typed('t'));
@@ -167,39 +153,37 @@ TEST_F(Menus, NestedSubmenuOpensBelowItsItemAndEscClosesOnlyIt) {
 }
 
 TEST_F(Menus, ArrowsInANestedBoxGoToTheMenuBar) {
-    Then({Key(kbAltF), Key(kbDown), Key(kbEnter), Key(kbLeft)}, [](THeadlessDriver& d) {
+    Then({Key(kbAltF), Key(kbDown), Key(kbEnter), Key(kbLeft)}, [](TPilot& d) {
         // From File, wrapping to the last title, Edit.
-        EXPECT_EQ(ScreenColors(d, 13, 0, 6), "sSssss");
-        EXPECT_EQ(ScreenText(d, 12, 2, 10), " │ Cut  │ ");
+        EXPECT_TRUE(d.ShowsColors(13, 0, 6, "20*1 24*1 20*4"));
+        EXPECT_TRUE(d.ShowsText(12, 2, " │ Cut  │ "));
     });
     Run();
 }
 
 TEST_F(Menus, ClicksThroughANestedSubmenu) {
-    steps.push_back([](THeadlessDriver& d) {
-        for (const TEvent& e : {Down(3, 0), Up(3, 0), Down(5, 3), Up(5, 3), Down(5, 6), Up(5, 6)}) {
-            d.Push(e);
-        }
+    pilot.Then([](TPilot& d) {
+        d.Send({Down(3, 0), Up(3, 0), Down(5, 3), Up(5, 3), Down(5, 6), Up(5, 6)});
     });
     Run();
     EXPECT_EQ(app.commands, std::vector<std::uint16_t>{cmTwo});
 }
 
 TEST_F(Menus, ATitleWithACommandRaisesItWithoutABox) {
-    steps.push_back([](THeadlessDriver& d) {
+    pilot.Then([](TPilot& d) {
         d.PushKey(kbAltH);
         d.PushKey(kbF1);    // its key
         d.Click(9, 0);      // a click on it
         d.PushKey(kbAltF);  // from the File box to it and on to Edit's box
         d.PushKey(kbRight);
     });
-    steps.push_back([](THeadlessDriver& d) {
-        EXPECT_EQ(ScreenColors(d, 7, 0, 6), "sSssss");
-        EXPECT_EQ(d.Cell(1, 1).Char, 176);  // no box under it
+    pilot.Then([](TPilot& d) {
+        EXPECT_TRUE(d.ShowsColors(7, 0, 6, "20*1 24*1 20*4"));
+        EXPECT_TRUE(d.ShowsText(1, 1, "░")) << "no box under it";
         d.PushKey(kbRight);
     });
-    steps.push_back([](THeadlessDriver& d) {
-        EXPECT_EQ(ScreenText(d, 12, 2, 10), " │ Cut  │ ");
+    pilot.Then([](TPilot& d) {
+        EXPECT_TRUE(d.ShowsText(12, 2, " │ Cut  │ "));
         d.PushKey(kbLeft);
         d.PushKey(kbEnter);
     });
@@ -208,34 +192,34 @@ TEST_F(Menus, ATitleWithACommandRaisesItWithoutABox) {
 }
 
 TEST_F(Menus, CmMenuActivatesTheBarWithoutOpeningABox) {
-    Then({TEvent::Command(cmMenu)}, [](THeadlessDriver& d) {
-        EXPECT_EQ(ScreenColors(d, 0, 0, 8), "nsSssssn");
-        EXPECT_EQ(d.Cell(1, 1).Char, 176);
+    Then({TEvent::Command(cmMenu)}, [](TPilot& d) {
+        EXPECT_TRUE(d.ShowsColors(0, 0, 8, "70*1 20*1 24*1 20*4 70*1"));
+        EXPECT_TRUE(d.ShowsText(1, 1, "░"));
         d.PushKey(kbRight);
         d.PushKey(kbRight);
         d.PushKey(kbDown);
     });
-    steps.push_back([](THeadlessDriver& d) {
-        EXPECT_EQ(ScreenText(d, 12, 2, 10), " │ Cut  │ ");
+    pilot.Then([](TPilot& d) {
+        EXPECT_TRUE(d.ShowsText(12, 2, " │ Cut  │ "));
         d.PushKey(kbEsc);
     });
     Run();
 }
 
 TEST_F(Menus, TheStatusLineShowsTheKeysOfTheCurrentHelpContext) {
-    steps.push_back([](THeadlessDriver& d) {
+    pilot.Then([](TPilot& d) {
         // Context 0: the key without a text is not shown.
-        EXPECT_EQ(ScreenText(d, 0, 24, 22), " Alt-X Exit  F5 Zoom  ");
-        EXPECT_EQ(ScreenColors(d, 0, 24, 22), "nhhhhhnnnnnnnhhnnnnnnn");
+        EXPECT_TRUE(d.ShowsText(0, 24, " Alt-X Exit  F5 Zoom  "));
+        EXPECT_TRUE(d.ShowsColors(0, 24, 22, "70*1 74*5 70*7 74*2 70*7"));
         d.PushKey(kbAltF);
     });
-    steps.push_back([](THeadlessDriver& d) {
+    pilot.Then([](TPilot& d) {
         // Open is current, help context 10.
-        EXPECT_EQ(ScreenText(d, 0, 24, 22), " F3 Open  Alt-X Exit  ");
+        EXPECT_TRUE(d.ShowsText(0, 24, " F3 Open  Alt-X Exit  "));
         d.PushKey(kbDown);
     });
-    steps.push_back([](THeadlessDriver& d) {
-        EXPECT_EQ(ScreenText(d, 0, 24, 22), " F3 Open  Alt-X Exit  ");
+    pilot.Then([](TPilot& d) {
+        EXPECT_TRUE(d.ShowsText(0, 24, " F3 Open  Alt-X Exit  "));
         d.PushKey(kbEsc);
         d.PushKey(kbF2);  // the hidden key works
         d.Click(15, 24);  // " F5 Zoom "
@@ -246,23 +230,18 @@ TEST_F(Menus, TheStatusLineShowsTheKeysOfTheCurrentHelpContext) {
 }
 
 TEST(MenuOnANarrowScreen, TheBoxIsMovedLeftToFit) {
-    THeadlessDriver driver(20, 10);
-    TProgram::SetScreenDriver(&driver);
+    TPilot pilot(20, 10);
+    TProgram::SetScreenDriver(&pilot);
     TTestApp app;
     app.Init();
-    int idle = 0;
-    driver.OnIdle = [&](THeadlessDriver& d) {
-        if (++idle == 1) {
-            d.PushKey(kbAltE);
-            return;
-        }
-        // Edit's box would start at column 12; ten columns wide it starts at 10.
-        EXPECT_EQ(ScreenText(d, 10, 1, 10), " ┌──────┐ ");
-        d.PushKey(kbEsc);
-        d.PushKey(kbAltX);
-    };
+    pilot.Then({[](TPilot& d) { d.PushKey(kbAltE); },
+                [](TPilot& d) {
+                    // Edit's box would start at column 12; ten columns wide it starts at 10.
+                    EXPECT_TRUE(d.ShowsText(10, 1, " ┌──────┐ "));
+                    d.Keys({kbEsc, kbAltX});
+                }});
     app.Run();
-    EXPECT_EQ(idle, 2);
+    EXPECT_TRUE(pilot.Done());
     TProgram::SetScreenDriver(nullptr);
 }
 

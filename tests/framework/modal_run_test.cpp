@@ -6,57 +6,51 @@
 #include "framework/commands.h"
 #include "framework/desk_top.h"
 #include "framework/dialog.h"
-#include "framework/headless_driver.h"
+#include "support/pilot.h"
 
 namespace {
 
 class ModalRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        TProgram::SetScreenDriver(&driver);
+        TProgram::SetScreenDriver(&pilot);
         app.Init();
     }
     void TearDown() override { TProgram::SetScreenDriver(nullptr); }
-    THeadlessDriver driver{80, 25};
+    TPilot pilot{80, 25};
     TApplication app;
 };
 
 TEST_F(ModalRun, DialogDrawsItsFrameTitleAndShadowOverTheDesktop) {
     TDialog dialog(TRect(20, 5, 60, 20), "About ");
-    bool seen = false;
-    driver.OnIdle = [&](THeadlessDriver& d) {
-        if (seen) return;
-        seen = true;
+    pilot.Then([](TPilot& d) {
         // The desktop begins on screen row 1, so the dialog's top row is screen row 6.
-        EXPECT_EQ(d.Cell(20, 6).Char, 201);
-        EXPECT_EQ(d.Cell(59, 6).Char, 187);
-        EXPECT_EQ(d.Cell(20, 20).Char, 200);
-        EXPECT_EQ(d.Cell(20, 6).Attr, 0x7F);
-        EXPECT_EQ(d.Text(22, 6, 3), "[\xFE]");
-        EXPECT_EQ(d.Cell(23, 6).Attr, 0x7A);
-        EXPECT_EQ(d.Text(36, 6, 8), " About  ");
-        EXPECT_EQ(d.Cell(30, 10).Attr, 0x70);
+        EXPECT_TRUE(d.ShowsText(20, 6, "╔"));
+        EXPECT_TRUE(d.ShowsText(59, 6, "╗"));
+        EXPECT_TRUE(d.ShowsText(20, 20, "╚"));
+        EXPECT_TRUE(d.ShowsColors(20, 6, 1, "7F*1"));
+        EXPECT_TRUE(d.ShowsText(22, 6, "[■]"));
+        EXPECT_TRUE(d.ShowsColors(23, 6, 1, "7A*1"));
+        EXPECT_TRUE(d.ShowsText(36, 6, " About  "));
+        EXPECT_TRUE(d.ShowsColors(30, 10, 1, "70*1"));
         // Shadow: two columns to the right, one row below, shifted by two.
-        EXPECT_EQ(d.Cell(60, 7).Attr, 0x08);
-        EXPECT_EQ(d.Cell(61, 21).Attr, 0x08);
-        EXPECT_EQ(d.Cell(60, 7).Char, 176);
-        EXPECT_EQ(d.Cell(21, 21).Attr, 0x71);
-        EXPECT_EQ(d.Cell(22, 21).Attr, 0x08);
-        EXPECT_EQ(d.Cell(60, 6).Attr, 0x71);
+        EXPECT_TRUE(d.ShowsColors(60, 6, 2, "71*2"));
+        EXPECT_TRUE(d.ShowsColors(60, 7, 2, "08*2"));
+        EXPECT_TRUE(d.ShowsText(60, 7, "░"));
+        EXPECT_TRUE(d.ShowsColors(21, 21, 2, "71*1 08*1"));
+        EXPECT_TRUE(d.ShowsColors(61, 21, 1, "08*1"));
         d.PushKey(kbEsc);
-    };
+    });
     EXPECT_EQ(Desktop->ExecView(&dialog), cmCancel);
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(pilot.Done());
     EXPECT_EQ(dialog.Owner, nullptr);
     EXPECT_EQ(Desktop->Subviews().size(), 1u);
 }
 
 TEST_F(ModalRun, CloseIconCancelsAndTopBorderDrags) {
     TDialog dialog(TRect(20, 5, 60, 20), "X");
-    driver.MouseDown(40, 6);
-    driver.MouseMove(45, 8);
-    driver.MouseUp(45, 8);
-    driver.Click(25 + 2 + 1, 8);  // the close icon at its new place
+    pilot.Drag({40, 6}, {45, 8});
+    pilot.Click(25 + 2 + 1, 8);  // the close icon at its new place
     EXPECT_EQ(Desktop->ExecView(&dialog), cmCancel);
     EXPECT_EQ(dialog.GetBounds(), TRect(25, 7, 65, 22));
 }

@@ -25,12 +25,11 @@ class StaticTextLayout : public ControlTest, public ::testing::WithParamInterfac
 TEST_P(StaticTextLayout, PlacesItsText) {
     const TTextCase& c = GetParam();
     Add(std::make_unique<TStaticText>(TRect(2, 2, 2 + c.width, 2 + c.height), c.text));
-    Run({[&](THeadlessDriver& d) {
+    Run({[&](TPilot& d) {
         for (int y = 0; y < c.height; ++y) {
             const TPoint p = At(2, 2 + y);
-            EXPECT_EQ(d.Text(p.x, p.y, c.width), c.rows[static_cast<std::size_t>(y)])
-                << "row " << y;
-            for (int x = 0; x < c.width; ++x) EXPECT_EQ(d.Cell(p.x + x, p.y).Attr, 0x70);
+            EXPECT_TRUE(d.ShowsText(p, c.rows[static_cast<std::size_t>(y)]));
+            EXPECT_TRUE(d.ShowsColors(p, c.width, "70*" + std::to_string(c.width)));
         }
         d.PushKey(kbEsc);
     }});

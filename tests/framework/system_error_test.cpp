@@ -8,21 +8,9 @@
 #include <vector>
 
 #include "framework/application.h"
-#include "support/headless_snapshot.h"
+#include "support/pilot.h"
 
 namespace {
-
-// Counts what the prompt does with the driver.
-class TCountingDriver : public THeadlessDriver {
-  public:
-    using THeadlessDriver::THeadlessDriver;
-    void DiscardInput() override {
-        flushesBeforeDiscard = Flushes();
-        ++discards;
-    }
-    int discards = 0;
-    int flushesBeforeDiscard = -1;
-};
 
 struct TLookCase {
     const char* Name;
@@ -30,7 +18,7 @@ struct TLookCase {
     int Width;
     bool Colors;
     std::string Text;
-    std::string ColorLetters;
+    std::string Runs;
 };
 
 std::string Pad(std::string text, std::size_t width) {
@@ -46,47 +34,46 @@ class PromptLook : public ::testing::TestWithParam<TLookCase> {};
 
 TEST_P(PromptLook, CoversTheBottomRow) {
     const TLookCase& c = GetParam();
-    TCountingDriver driver(c.Width, 25, c.Colors);
-    TProgram::SetScreenDriver(&driver);
+    TPilot pilot(c.Width, 25, c.Colors);
+    TProgram::SetScreenDriver(&pilot);
     TApplication app;
     app.Init();
-    bool seen = false;
-    driver.OnIdle = [&](THeadlessDriver& d) {
-        seen = true;
-        EXPECT_EQ(ScreenText(d, 0, 24, c.Width), c.Text);
-        EXPECT_EQ(ScreenColors(d, 0, 24, c.Width), c.ColorLetters);
+    pilot.Then([&](TPilot& d) {
+        EXPECT_TRUE(d.ShowsText(0, 24, c.Text));
+        EXPECT_TRUE(d.ShowsColors(0, 24, c.Width, c.Runs));
         // The screen above stays as it was, the cursor hidden.
-        EXPECT_EQ(d.Cell(0, 1).Char, 176);
-        EXPECT_FALSE(d.CursorVisible());
+        EXPECT_TRUE(d.ShowsText(0, 1, "░"));
+        EXPECT_TRUE(d.CursorHidden());
         d.PushKey(kbEsc);
-    };
+    });
     EXPECT_FALSE(SystemError(c.Code));
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(pilot.Done());
     TProgram::SetScreenDriver(nullptr);
 }
 
 const std::string kKeys = "Enter Retry  Esc Cancel";
-// On 80 columns the keys take columns 56 to 78.
-const std::string kKeyColors80 = "EEEEEeeeeeeeeEEEeeeeeee";
+// The keys' colours and the blank column after them: "Enter" and "Esc" bright.
+const std::string kKeyColors = "4E*5 4F*8 4E*3 4F*8";
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, PromptLook,
     ::testing::Values(
+        // On 80 columns the keys take columns 56 to 78.
         TLookCase{"ReadOnly", 0, 80, true, Pad(" File system is read-only", 56) + kKeys + " ",
-                  std::string(56, 'e') + kKeyColors80 + "e"},
+                  "4F*56 " + kKeyColors},
         TLookCase{"NotReady", 2, 80, true, Pad(" Device is not ready", 56) + kKeys + " ",
-                  std::string(56, 'e') + kKeyColors80 + "e"},
+                  "4F*56 " + kKeyColors},
         TLookCase{"GeneralFailure", 12, 80, true,
                   Pad(" Input/output error on the device", 56) + kKeys + " ",
-                  std::string(56, 'e') + kKeyColors80 + "e"},
+                  "4F*56 " + kKeyColors},
         // On a narrow row the message gives way to the keys, which keep their place.
         TLookCase{"NarrowRow", 12, 40, true, " Input/output e " + kKeys + " ",
-                  std::string(16, 'e') + kKeyColors80 + "e"},
+                  "4F*16 " + kKeyColors},
         // On a row too narrow for the keys their right end stays in place.
-        TLookCase{"TinyRow", 2, 10, true, "sc Cancel ", "EEeeeeeeee"},
+        TLookCase{"TinyRow", 2, 10, true, "sc Cancel ", "4E*2 4F*8"},
         // Black on white without colours, the key names bright.
         TLookCase{"Monochrome", 0, 80, false, Pad(" File system is read-only", 56) + kKeys + " ",
-                  std::string(56, 'n') + "wwwwwnnnnnnnnwwwnnnnnnn" + "n"}),
+                  "70*56 7F*5 70*8 7F*3 70*8"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct TAnswerCase {
@@ -102,16 +89,16 @@ void PrintTo(const TAnswerCase& c, std::ostream* os) {
 class PromptAnswer : public ::testing::TestWithParam<TAnswerCase> {};
 
 TEST_P(PromptAnswer, EnterRetriesEscCancelsOtherInputIsIgnored) {
-    TCountingDriver driver(80, 25);
-    TProgram::SetScreenDriver(&driver);
+    TPilot pilot(80, 25);
+    TProgram::SetScreenDriver(&pilot);
     TApplication app;
     app.Init();
-    for (const TEvent& e : GetParam().Input) driver.Push(e);
+    pilot.Send(GetParam().Input);
     EXPECT_EQ(SystemError(2), GetParam().Retry);
-    EXPECT_EQ(driver.Pending(), 0u);
+    EXPECT_EQ(pilot.Pending(), 0u);
     // What was typed before the prompt is thrown away before it is shown.
-    EXPECT_EQ(driver.discards, 1);
-    EXPECT_EQ(driver.flushesBeforeDiscard, 0);
+    EXPECT_EQ(pilot.Discards(), 1);
+    EXPECT_EQ(pilot.FlushesBeforeFirstDiscard(), 0);
     TProgram::SetScreenDriver(nullptr);
 }
 
@@ -130,24 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Prompt, FollowsAChangeOfScreenSize) {
-    TCountingDriver driver(80, 25);
-    TProgram::SetScreenDriver(&driver);
+    TPilot pilot(80, 25);
+    TProgram::SetScreenDriver(&pilot);
     TApplication app;
     app.Init();
-    int idle = 0;
-    driver.OnIdle = [&](THeadlessDriver& d) {
-        if (++idle == 1) {
-            d.Resize(50, 10);
-            return;
-        }
-        EXPECT_EQ(ScreenText(d, 0, 9, 50), Pad(" Device is not ready", 26) + kKeys + " ");
-        // The program was laid out for the new size behind the prompt.
-        EXPECT_EQ(ScreenColors(d, 0, 0, 50), std::string(50, 'n'));
-        EXPECT_EQ(d.Cell(49, 8).Char, 176);
-        d.PushKey(kbEnter);
-    };
+    pilot.Then({[](TPilot& d) { d.Resize(50, 10); },
+                [](TPilot& d) {
+                    EXPECT_TRUE(d.ShowsText(0, 9, Pad(" Device is not ready", 26) + kKeys + " "));
+                    // The program was laid out for the new size behind the prompt.
+                    EXPECT_TRUE(d.ShowsColors(0, 0, 50, "70*50"));
+                    EXPECT_TRUE(d.ShowsText(49, 8, "░"));
+                    d.PushKey(kbEnter);
+                }});
     EXPECT_TRUE(SystemError(2));
-    EXPECT_EQ(idle, 2);
+    EXPECT_TRUE(pilot.Done());
     TProgram::SetScreenDriver(nullptr);
 }
 
