@@ -1,13 +1,16 @@
-// The critical-error prompt of build/skelwright on a read-only file system in a real terminal:
-// Enter retries, and the prompt comes back while the file system stays read-only; once it is
-// writable again, Enter finishes the make. (Esc, which ends the run with 019, is a row of the
+// The critical-error prompt of build/skelwright in a real terminal: Enter retries the create,
+// and a retry that fails again brings the prompt back, for whatever fault it met then; once the
+// fault is gone, Enter finishes the make. (Esc, which ends the run with 019, is a row of the
 // fault table.)
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/run_steps.h"
@@ -18,7 +21,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(CriticalErrorPrompt, RetryFinishesTheMakeOnceTheFileSystemIsWritable) {
+// Puts a socket at `path`: the program cannot open it for writing, a device that is not ready.
+::testing::AssertionResult PutSocket(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = path.string();
+    if (name.size() >= sizeof address.sun_path) {
+        return ::testing::AssertionFailure() << "the path is too long for a socket: " << name;
+    }
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return ::testing::AssertionFailure() << "socket: " << std::strerror(errno);
+    const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    ::close(fd);  // the socket's name stays on the file system
+    if (bound != 0) return ::testing::AssertionFailure() << "bind: " << std::strerror(error);
+    return ::testing::AssertionSuccess();
+}
+
+TEST(CriticalErrorPrompt, RetryRepeatsTheCreateUntilTheFaultIsGone) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     std::string why;
     if (!EnterPrivateMounts(why))
@@ -28,7 +49,7 @@ TEST(CriticalErrorPrompt, RetryFinishesTheMakeOnceTheFileSystemIsWritable) {
     TScratchMount disk(work, 64 * 1024);
     ASSERT_TRUE(disk.Mounted()) << disk.Error();
     ASSERT_TRUE(disk.SetReadOnly(true)) << disk.Error();
-    const TFacts facts{"Retried", "Made on the second try", "Patient User"};
+    const TFacts facts{"Retried", "Made on the third try", "Patient User"};
     const unsigned year = ThisYear();
 
     ASSERT_TRUE(StartSkelwright(tmux, work.string()));
@@ -38,9 +59,19 @@ TEST(CriticalErrorPrompt, RetryFinishesTheMakeOnceTheFileSystemIsWritable) {
     tmux.Keys({"M-b"});
     ASSERT_TRUE(ShowsPrompt(tmux, "File system is read-only"));
 
-    // Still read-only: the retry fails again and the prompt is back; the program goes on.
+    // Writable now, but a socket stands where the file goes: only a retry of the create can
+    // meet it, and the prompt comes back with the new fault.
+    ASSERT_TRUE(disk.SetReadOnly(false)) << disk.Error();
+    ASSERT_TRUE(PutSocket(work / "Retried.PAS"));
     tmux.Keys({"Enter"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(tmux.WaitFor("Device is not ready")) << tmux.Screen();
+    ASSERT_TRUE(ShowsPrompt(tmux, "Device is not ready"));
+
+    // The socket gone and the file system read-only again: the next retry meets that.
+    ASSERT_TRUE(fs::remove(work / "Retried.PAS"));
+    ASSERT_TRUE(disk.SetReadOnly(true)) << disk.Error();
+    tmux.Keys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("File system is read-only")) << tmux.Screen();
     ASSERT_TRUE(ShowsPrompt(tmux, "File system is read-only"));
     ASSERT_FALSE(fs::exists(tmux.Dir() / "rc")) << "ended with " << tmux.WaitForExit();
 
