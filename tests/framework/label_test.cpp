@@ -16,7 +16,7 @@ struct TRowCase {
     std::string text;
     int width;
     std::string shown;
-    std::vector<std::uint8_t> attrs;  // per column; empty: all 0x70
+    std::string runs;  // its colours; empty: all 0x70
 };
 
 void PrintTo(const TRowCase& c, std::ostream* os) {
@@ -32,9 +32,8 @@ TEST_P(LabelWithoutControl, PaintsItsRowFromTheSecondColumn) {
     Run({[&](TPilot& d) {
              const TPoint p = At(3, 2);
              EXPECT_TRUE(d.ShowsText(p, Cp437Text(c.shown)));
-             EXPECT_TRUE(d.ShowsColors(
-                 p, c.width,
-                 c.attrs.empty() ? "70*" + std::to_string(c.width) : ColorRuns(c.attrs)));
+             EXPECT_TRUE(d.ShowsColors(p, c.width,
+                                       c.runs.empty() ? "70*" + std::to_string(c.width) : c.runs));
              // A click on it and its letter do nothing.
              d.Click(p + TPoint{2, 0});
              d.PushKey(GetAltCode('F'));
@@ -47,12 +46,11 @@ TEST_P(LabelWithoutControl, PaintsItsRowFromTheSecondColumn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LabelWithoutControl,
-    ::testing::Values(
-        TRowCase{"Fits", "Skelwright", 12, " Skelwright ", {}},
-        TRowCase{"CutAtWidthLessOne", "Skelwright", 6, " Skelw", {}},
-        TRowCase{"ExactlyWidthLessOne", "Version", 8, " Version", {}},
-        TRowCase{"NeverCentred", "\x03Hi", 6, " \x03Hi  ", {}},
-        TRowCase{"TildeLetterLit", "~F~ile", 6, " File ", {0x70, 0x7E, 0x70, 0x70, 0x70, 0x70}}),
+    ::testing::Values(TRowCase{"Fits", "Skelwright", 12, " Skelwright ", {}},
+                      TRowCase{"CutAtWidthLessOne", "Skelwright", 6, " Skelw", {}},
+                      TRowCase{"ExactlyWidthLessOne", "Version", 8, " Version", {}},
+                      TRowCase{"NeverCentred", "\x03Hi", 6, " \x03Hi  ", {}},
+                      TRowCase{"TildeLetterLit", "~F~ile", 6, " File ", "70*1 7E*1 70*4"}),
     [](const ::testing::TestParamInfo<TRowCase>& info) { return info.param.label; });
 
 // A label "~N~ame" for the first of two input lines, and a button.
