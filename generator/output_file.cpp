@@ -96,6 +96,10 @@ int TOutputFile::Create() {
     // The open goes first and decides what may be written: the kernel follows the links as
     // for any program, and refuses what this user may not write.
     reached_ = ::open(name_.c_str(), kOpenFlags);
+    // A file under a lease refuses an open that does not wait: wait for the lease to break.
+    if (reached_ < 0 && errno == EWOULDBLOCK) {
+        reached_ = ::open(name_.c_str(), kOpenFlags & ~O_NONBLOCK);
+    }
     if (reached_ < 0) {
         if (errno != ENOENT) return errno;
         struct stat entry {};

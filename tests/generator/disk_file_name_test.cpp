@@ -50,17 +50,18 @@ TEST_P(DiskFileNameTest, FileIsNamedInTheLocalesEncodingAndHoldsTheTypedBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DiskFileNameTest,
-    ::testing::Values(
-        TNameCase{"Ascii", "C.UTF-8", "Plain", "Plain.PAS"},
-        TNameCase{"AcuteE", "C.UTF-8", "B\x82", "B\xC3\xA9.PAS"},
-        TNameCase{"Umlaut", "C.UTF-8", "\x81"
-                                       "ber",
-                  "\xC3\xBC"
-                  "ber.PAS"},
-        TNameCase{"BoxDrawing", "C.UTF-8", "\xC4\xB3\xDA", "\xE2\x94\x80\xE2\x94\x82\xE2\x94\x8C.PAS"},
-        TNameCase{"PathStaysAPath", "C.UTF-8", "./\x82", "\xC3\xA9.PAS"},
-        TNameCase{"CLocaleKeepsTheBytes", "C", "B\x82\xC4", "B\x82\xC4.PAS"},
-        TNameCase{"CLocaleAscii", "C", "Plain", "Plain.PAS"}),
+    ::testing::Values(TNameCase{"Ascii", "C.UTF-8", "Plain", "Plain.PAS"},
+                      TNameCase{"AcuteE", "C.UTF-8", "B\x82", "B\xC3\xA9.PAS"},
+                      TNameCase{"Umlaut", "C.UTF-8",
+                                "\x81"
+                                "ber",
+                                "\xC3\xBC"
+                                "ber.PAS"},
+                      TNameCase{"BoxDrawing", "C.UTF-8", "\xC4\xB3\xDA",
+                                "\xE2\x94\x80\xE2\x94\x82\xE2\x94\x8C.PAS"},
+                      TNameCase{"PathStaysAPath", "C.UTF-8", "./\x82", "\xC3\xA9.PAS"},
+                      TNameCase{"CLocaleKeepsTheBytes", "C", "B\x82\xC4", "B\x82\xC4.PAS"},
+                      TNameCase{"CLocaleAscii", "C", "Plain", "Plain.PAS"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 }  // namespace
