@@ -1,5 +1,6 @@
 #include "app/generator_app.h"
 
+#include "app/disk_file_name.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/complete_dialog.h"
 #include "dialogs/program_info_dialog.h"
@@ -8,7 +9,6 @@
 #include "framework/menu.h"
 #include "framework/menu_bar.h"
 #include "framework/status_line.h"
-#include "generator/make_program_run.h"
 #include "shared/commands.h"
 #include "shared/program_info_rec.h"
 
@@ -82,7 +82,7 @@ void TGeneratorApp::ProgramInfo() {
 }
 
 void TGeneratorApp::MakeProgram() {
-    RunMakeProgram(ProgramInfoRec);
+    MakeProgramFile(ProgramInfoRec);
     const std::unique_ptr<TDialog> notice = CompleteDialog();
     Desktop->ExecView(notice.get());
 }

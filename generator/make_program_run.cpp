@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <string>
 
 #include "generator/critical_error_hook.h"
@@ -30,25 +31,33 @@ void Check(TOutputFile& file, TFileStep step, TErrorPlace place, Operation&& ope
     }
 }
 
-// While the file is written, a file larger than the process may write fails the write (EFBIG,
-// reported as 101) instead of killing the program with SIGXFSZ.
-class TFileSizeSignalIgnored {
+// While the file is written, the signals that a failed write raises are ignored, so that the
+// write fails instead (reported as 101) and the program goes on to its report: SIGXFSZ for a
+// file larger than the process may write (EFBIG), SIGPIPE for a FIFO whose reader has gone
+// (EPIPE).
+class TFileSignalsIgnored {
   public:
-    TFileSizeSignalIgnored() {
+    TFileSignalsIgnored() {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
-        saved_ok_ = ::sigaction(SIGXFSZ, &ignore, &saved_) == 0;
+        for (std::size_t i = 0; i < kCount; ++i) {
+            savedOk_[i] = ::sigaction(kSignals[i], &ignore, &saved_[i]) == 0;
+        }
     }
-    ~TFileSizeSignalIgnored() {
-        if (saved_ok_) ::sigaction(SIGXFSZ, &saved_, nullptr);
+    ~TFileSignalsIgnored() {
+        for (std::size_t i = 0; i < kCount; ++i) {
+            if (savedOk_[i]) ::sigaction(kSignals[i], &saved_[i], nullptr);
+        }
     }
-    TFileSizeSignalIgnored(const TFileSizeSignalIgnored&) = delete;
-    TFileSizeSignalIgnored& operator=(const TFileSizeSignalIgnored&) = delete;
+    TFileSignalsIgnored(const TFileSignalsIgnored&) = delete;
+    TFileSignalsIgnored& operator=(const TFileSignalsIgnored&) = delete;
 
   private:
-    struct sigaction saved_ {};
-    bool saved_ok_ = false;
+    static constexpr std::size_t kCount = 2;
+    static constexpr int kSignals[kCount] = {SIGXFSZ, SIGPIPE};
+    struct sigaction saved_[kCount] {};
+    bool savedOk_[kCount] = {};
 };
 
 }  // namespace
@@ -58,18 +67,19 @@ void ApplyMakeDefaults(TProgramInfoRec& rec) {
     if (rec.ProgramDescription.Empty()) rec.ProgramDescription = kDefaultDescription;
 }
 
-void RunMakeProgram(TProgramInfoRec& rec) {
-    RunMakeProgram(rec, GetDate().Year);
+void RunMakeProgram(TProgramInfoRec& rec, TDiskFileName diskName) {
+    RunMakeProgram(rec, GetDate().Year, diskName);
 }
 
-void RunMakeProgram(TProgramInfoRec& rec, unsigned year) {
+void RunMakeProgram(TProgramInfoRec& rec, unsigned year, TDiskFileName diskName) {
     ApplyMakeDefaults(rec);
-    const std::string year_text = YearText(year);
+    const std::string yearText = YearText(year);
     const TSourceValues values{rec.ProgramName.View(), rec.ProgramDescription.View(),
-                               rec.AuthorsName.View(), year_text};
+                               rec.AuthorsName.View(), yearText};
 
-    const TFileSizeSignalIgnored file_size_signal_ignored;
-    TOutputFile file(rec.ProgramName.Str() + ".PAS");
+    const TFileSignalsIgnored fileSignalsIgnored;
+    const std::string typed = rec.ProgramName.Str() + ".PAS";
+    TOutputFile file(diskName != nullptr ? diskName(typed) : typed);
     Check(file, TFileStep::Create, kCreatePlace, [&] { return file.Create(); });
 
     std::string statement;

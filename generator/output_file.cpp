@@ -1,15 +1,17 @@
 #include "generator/output_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 
-#include "generator/link_target.h"
+#include "generator/extended_attributes.h"
+#include "generator/pending_temporary_file.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ constexpr int kTemporaryAttempts = 100;
 // Permission bits carried over to the new file; set-user-ID and set-group-ID are dropped,
 // as writing to such a file clears them too.
 constexpr mode_t kKeptModeBits = 01777;
+constexpr int kOpenFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 std::string RandomSuffix() {
     static constexpr char kLetters[] =
@@ -39,6 +42,37 @@ std::string RandomSuffix() {
     return suffix;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the folder entry `path` (not followed if it is a link) is the file `st` describes.
+bool EntryIs(const std::string& path, const struct stat& st) {
+    struct stat entry {};
+    return ::lstat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && SameFile(entry, st);
+}
+
+// A refused rename that writing in place may still get round: the folder takes no new name
+// (sticky, not ours), the file is a mount point or lies on another file system.
+bool RenameRefused(int error) {
+    return error == EACCES || error == EPERM || error == EBUSY || error == EXDEV;
+}
+
+// A temporary file the folder does not take, while the file itself may be written.
+bool TemporaryRefused(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+int LockExclusive(int fd) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        // A file system without locks: nothing to wait for.
+        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return 0;
+        return errno;
+    }
+    return 0;
+}
+
 }  // namespace
 
 TOutputFile::TOutputFile(std::string name) : name_(std::move(name)) {}
@@ -50,81 +84,97 @@ TOutputFile::~TOutputFile() {
 int TOutputFile::Create() {
     Discard();  // a repeated create starts afresh
     mode_ = TMode::Replace;
+    target_.clear();
+    createdReached_ = false;
     closed_ = false;
-    close_error_ = 0;
+    closeError_ = 0;
     fill_ = flushed_ = 0;
 
     // A name with a NUL byte would reach the file system cut short: refuse it instead.
     if (name_.find('\0') != std::string::npos) return EINVAL;
-    if (const int error = FollowLinks(name_, target_)) return error;
+
+    // The open goes first and decides what may be written: the kernel follows the links as
+    // for any program, and refuses what this user may not write.
+    reached_ = ::open(name_.c_str(), kOpenFlags);
+    // A file under a lease refuses an open that does not wait: wait for the lease to break.
+    if (reached_ < 0 && errno == EWOULDBLOCK) {
+        reached_ = ::open(name_.c_str(), kOpenFlags & ~O_NONBLOCK);
+    }
+    if (reached_ < 0) {
+        if (errno != ENOENT) return errno;
+        struct stat entry {};
+        if (::lstat(name_.c_str(), &entry) != 0) {
+            if (errno != ENOENT) return errno;
+            return OpenNew();
+        }
+        // A link to a missing file: the open makes the file the link leads to.
+        reached_ = ::open(name_.c_str(), kOpenFlags | O_CREAT, 0666);
+        if (reached_ < 0) return errno;
+        createdReached_ = true;
+    }
     struct stat st {};
-    const bool exists = ::stat(target_.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) return errno;
-    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return OpenDirect();
-    if (exists) {
-        // Ask whether the existing entry may be written, without emptying it.
-        probe_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (probe_ < 0) return errno;
-        if (::fstat(probe_, &st) != 0) {
-            const int error = errno;
-            CloseProbe();
-            return error;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            CloseProbe();
-            return OpenDirect();
-        }
-        // Other names share this file: write through it so that they see the new text too.
-        if (st.st_nlink > 1) return OpenInPlace(probe_);
-    }
-
-    int fd = -1;
-    if (const int error = CreateTemporary(fd)) {
-        // The directory takes no new file, but the existing one may be written: write it.
-        if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
-            return OpenInPlace(probe_);
-        }
-        CloseProbe();
-        return error;
-    }
-    fd_ = fd;
-    if (exists) {
-        // The new file takes the old one's owner (where allowed) and permission bits.
-        if (::fchown(fd_, st.st_uid, st.st_gid) != 0) {
-            // Not allowed for others' files; the file stays ours.
-        }
-        if (::fchmod(fd_, st.st_mode & kKeptModeBits) != 0) {
-            const int error = errno;
-            Discard();
-            return error;
-        }
-        CloseProbe();
-    }
-    return 0;
-}
-
-int TOutputFile::OpenInPlace(int probe) {
-    const int flags = ::fcntl(probe, F_GETFL);
-    if (flags < 0 || ::fcntl(probe, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-        ::ftruncate(probe, 0) != 0) {
+    const int flags = ::fcntl(reached_, F_GETFL);
+    if (flags < 0 || ::fcntl(reached_, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        ::fstat(reached_, &st) != 0) {
         const int error = errno;
-        CloseProbe();
+        CloseReached();
         return error;
     }
-    fd_ = probe;
-    probe_ = -1;
+    if (!S_ISREG(st.st_mode)) {
+        fd_ = reached_;
+        reached_ = -1;
+        mode_ = TMode::Direct;
+        return 0;
+    }
+    // Other names share this file: write through it so that they see the new text too.
+    if (st.st_nlink > 1 || !FindReachedEntry(st)) return WriteInPlace();
+
+    if (const int error = CreateTemporary()) {
+        if (TemporaryRefused(error)) return WriteInPlace();
+        CloseReached();
+        return error;
+    }
+    // The new file must be the old one with a new text: where its owner, group, permission
+    // bits or extended attributes cannot be kept, the old file is written in place instead.
+    if (!KeepAttributes(st)) {
+        RemoveTemporary();
+        return WriteInPlace();
+    }
+    return 0;
+}
+
+int TOutputFile::OpenNew() {
+    target_ = name_;
+    return CreateTemporary();
+}
+
+int TOutputFile::WriteInPlace() {
+    fd_ = reached_;
+    reached_ = -1;
     mode_ = TMode::InPlace;
+    // One make at a time: another make of the same file waits here until this one has closed.
+    if (const int error = LockExclusive(fd_)) return error;
+    if (::ftruncate(fd_, 0) != 0) return errno;
     return 0;
 }
 
-int TOutputFile::OpenDirect() {
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd_ < 0) return errno;
-    mode_ = TMode::Direct;
-    return 0;
+bool TOutputFile::FindReachedEntry(const struct stat& reached) {
+    if (EntryIs(name_, reached)) {
+        target_ = name_;
+        return true;
+    }
+    // Reached through a link: the kernel knows where the opened file lies.
+    const std::string self = "/proc/self/fd/" + std::to_string(reached_);
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink(self.c_str(), path, sizeof path);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path || path[0] != '/') return false;
+    const std::string found(path, static_cast<std::size_t>(n));
+    if (!EntryIs(found, reached)) return false;
+    target_ = found;
+    return true;
 }
 
-int TOutputFile::CreateTemporary(int& fd) {
+int TOutputFile::CreateTemporary() {
     // A hidden name beside the target: ".NAME.PAS.XXXXXX".
     const std::size_t slash = target_.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
@@ -132,15 +182,25 @@ int TOutputFile::CreateTemporary(int& fd) {
     if (base.size() + kSuffixSize + 2 > kNameMax) base.resize(kNameMax - kSuffixSize - 2);
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         std::string name = directory + "." + base + "." + RandomSuffix();
+        const TSignalsHeld held;
+        if (!PreparePendingTemporaryFile(name)) return ENAMETOOLONG;
         // Mode 0666 less the umask, as any new file; an existing target's bits come later.
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            ArmPendingTemporaryFile();
+            fd_ = fd;
             temporary_ = std::move(name);
             return 0;
         }
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
+}
+
+bool TOutputFile::KeepAttributes(const struct stat& reached) {
+    return ::fchown(fd_, reached.st_uid, reached.st_gid) == 0 &&
+           ::fchmod(fd_, reached.st_mode & kKeptModeBits) == 0 &&
+           CopyExtendedAttributes(reached_, fd_);
 }
 
 int TOutputFile::Flush() {
@@ -172,7 +232,7 @@ int TOutputFile::Write(std::string_view bytes, std::size_t& done) {
 }
 
 int TOutputFile::Close() {
-    if (closed_) return close_error_;
+    if (closed_) return closeError_;
     if (fd_ < 0) return EBADF;
     if (const int error = Flush()) return error;
     if (mode_ == TMode::Replace) {
@@ -182,40 +242,109 @@ int TOutputFile::Close() {
             if (errno == EINVAL || errno == ENOTSUP || errno == ENOSYS) break;
             // Once failed, a repeat would not tell whether the text reached the disk.
             closed_ = true;
-            close_error_ = errno;
-            return close_error_;
+            closeError_ = errno;
+            return closeError_;
         }
+        // Kept for a replace that has to write the text into the old file after all.
+        if (reached_ >= 0 && text_ < 0) text_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     }
     closed_ = true;
     const int result = ::close(fd_);
     fd_ = -1;
     // The descriptor is gone even when close fails, so the failure stays for a repeat.
-    close_error_ = result != 0 && errno != EINTR ? errno : 0;
-    return close_error_;
+    closeError_ = result != 0 && errno != EINTR ? errno : 0;
+    return closeError_;
 }
 
 int TOutputFile::Replace() {
     if (mode_ != TMode::Replace || temporary_.empty()) return 0;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return errno;
+    if (reached_ >= 0) {
+        // Only the file that was opened may be replaced: if the folder's entry is something
+        // else by now, the text goes into the opened file.
+        struct stat st {};
+        if (::fstat(reached_, &st) != 0) return errno;
+        if (!EntryIs(target_, st)) return CopyIntoReached();
+    }
+    int error = 0;
+    {
+        const TSignalsHeld held;
+        if (::rename(temporary_.c_str(), target_.c_str()) == 0) {
+            ForgetPendingTemporaryFile();
+            temporary_.clear();
+        } else {
+            error = errno;
+        }
+    }
+    if (error == 0) {
+        CloseReached();
+        return 0;
+    }
+    if (reached_ >= 0 && RenameRefused(error)) return CopyIntoReached();
+    return error;
+}
+
+int TOutputFile::CopyIntoReached() {
+    if (text_ < 0) return EBADF;
+    if (const int error = LockExclusive(reached_)) return error;
+    if (::ftruncate(reached_, 0) != 0 || ::lseek(reached_, 0, SEEK_SET) != 0) return errno;
+    char block[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(text_, block, sizeof block, at);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) break;
+        at += got;
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t n = ::write(reached_, block + put, static_cast<std::size_t>(got - put));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) return ENOSPC;
+            put += n;
+        }
+    }
+    mode_ = TMode::InPlace;
+    RemoveTemporary();
+    const int result = ::close(reached_);
+    reached_ = -1;
+    return result != 0 && errno != EINTR ? errno : 0;
+}
+
+void TOutputFile::RemoveTemporary() {
+    if (fd_ >= 0 && !temporary_.empty()) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (text_ >= 0) {
+        ::close(text_);
+        text_ = -1;
+    }
+    if (temporary_.empty()) return;
+    const TSignalsHeld held;
+    ::unlink(temporary_.c_str());
+    ForgetPendingTemporaryFile();
     temporary_.clear();
-    return 0;
 }
 
 void TOutputFile::Discard() {
-    CloseProbe();
+    RemoveTemporary();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-    }
+    CloseReached();
 }
 
-void TOutputFile::CloseProbe() {
-    if (probe_ >= 0) {
-        ::close(probe_);
-        probe_ = -1;
+void TOutputFile::CloseReached() {
+    if (reached_ < 0) return;
+    // A file that the open made for a replace that did not happen goes again.
+    struct stat st {};
+    if (createdReached_ && mode_ == TMode::Replace && ::fstat(reached_, &st) == 0 &&
+        st.st_size == 0 && !target_.empty() && EntryIs(target_, st)) {
+        ::unlink(target_.c_str());
     }
+    createdReached_ = false;
+    ::close(reached_);
+    reached_ = -1;
 }

@@ -2,6 +2,7 @@
 // that takes the target's place only when everything has been written.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -15,10 +16,11 @@ class TOutputFile {
 
     enum class TMode {
         Replace,  // a new temporary file beside the target, renamed onto it at the end
-        InPlace,  // the existing file itself, emptied (its directory takes no new file)
+        InPlace,  // the existing file itself, emptied and written under a lock
         Direct,   // straight to a target that is no regular file (a FIFO, a device)
     };
 
+    // `name` is the file's name as it goes to the file system.
     explicit TOutputFile(std::string name);
     ~TOutputFile();
     TOutputFile(const TOutputFile&) = delete;
@@ -27,8 +29,11 @@ class TOutputFile {
     // Each operation returns 0 or the host's error code. After a failure the same call may be
     // made again: it repeats the operation that failed and goes on from there.
 
-    // Opens the way to the target without touching it: a missing directory, a directory of
-    // that name or an existing file that may not be written fail here.
+    // Opens the name for writing as a plain create would (the kernel follows symbolic links and
+    // applies its rules for them; a FIFO without a reader gives ENXIO instead of waiting) and
+    // prepares the way to it: a missing directory, a directory of that name or an existing
+    // file that may not be written fail here, and nothing is emptied yet unless it is written
+    // in place.
     int Create();
     // Appends bytes[done..] to the buffer, handing it to the file system each time it fills;
     // `done` counts the bytes taken so far.
@@ -36,31 +41,39 @@ class TOutputFile {
     // Hands the rest of the buffer to the file system and closes the file.
     int Close();
     // Puts the finished temporary file in the target's place (nothing to do in the other modes).
+    // Where the folder refuses the rename, or its entry no longer is the file that was opened,
+    // the text is written into that file in place instead.
     int Replace();
     // Gives up: closes what is open and removes the temporary file, leaving the target as it was.
     void Discard();
 
     TMode Mode() const { return mode_; }
-    // The entry that is written (the name after following symbolic links).
+    // The folder entry that is replaced, once known (where the opened file was found).
     const std::string& Target() const { return target_; }
     // The temporary file while there is one.
     const std::string& TemporaryName() const { return temporary_; }
 
   private:
-    int OpenInPlace(int probe);
-    int OpenDirect();
-    int CreateTemporary(int& fd);
+    int OpenNew();
+    int WriteInPlace();
+    bool FindReachedEntry(const struct stat& reached);
+    int CreateTemporary();
+    bool KeepAttributes(const struct stat& reached);
+    int CopyIntoReached();
     int Flush();
-    void CloseProbe();
+    void RemoveTemporary();
+    void CloseReached();
 
     std::string name_;
     std::string target_;
     std::string temporary_;
     TMode mode_ = TMode::Replace;
-    int fd_ = -1;
-    int probe_ = -1;
+    int fd_ = -1;       // where the text goes
+    int reached_ = -1;  // the file that opening the name reached, while it is to be replaced
+    int text_ = -1;     // a second descriptor of the finished temporary file, for a fallback
+    bool createdReached_ = false;  // the open made that file (a link to a missing file)
     bool closed_ = false;
-    int close_error_ = 0;
+    int closeError_ = 0;
     std::size_t fill_ = 0;     // bytes in the buffer
     std::size_t flushed_ = 0;  // of those, bytes already taken by the file system
     char buffer_[kBufferSize] = {};

@@ -34,6 +34,18 @@ TChild StartChild(const std::function<void()>& body) {
     return TChild{pid, fds[0]};
 }
 
+std::string ReadChildLine(TChild& child) {
+    std::string line;
+    char c = 0;
+    while (line.empty() || line.back() != '\n') {
+        const ssize_t n = ::read(child.OutputFd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        line += c;
+    }
+    return line;
+}
+
 TChildResult WaitChild(TChild& child) {
     TChildResult result;
     if (child.Pid < 0) return result;

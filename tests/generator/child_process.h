@@ -20,6 +20,8 @@ struct TChild {
 // Starts `body` in a child whose standard output is a pipe to us. The child exits 0 when
 // `body` returns, 250 when it throws.
 TChild StartChild(const std::function<void()>& body);
+// Reads the child's output up to and with the next line end (all that is left if none comes).
+std::string ReadChildLine(TChild& child);
 // Reads the child's output to its end and waits for it.
 TChildResult WaitChild(TChild& child);
 // StartChild and WaitChild in one.

@@ -56,6 +56,11 @@ void ReadOnlyOldFile(const std::string& dir) {
     }
 }
 
+// A link to a file that does not exist yet: the make creates that file.
+void LinkToMissingFile(const std::string& dir) {
+    if (::symlink("made.PAS", (dir + "/TVApp.PAS").c_str()) != 0) ChildFail("symlink");
+}
+
 void FolderOfThatName(const std::string& dir) {
     if (::mkdir((dir + "/TVApp.PAS").c_str(), 0755) != 0) ChildFail("mkdir");
 }
@@ -357,6 +362,15 @@ INSTANTIATE_TEST_SUITE_P(
                      101,
                      {"TVApp.PAS"},
                      kOldText},
+        TFailureCase{"FileTooLargeThroughLinkToMissingFile",
+                     "TVApp",
+                     LinkToMissingFile,
+                     TMount::None,
+                     SizeLimitInSecondBuffer,
+                     WriteReport(101, 255),
+                     101,
+                     {"TVApp.PAS"},
+                     ""},
         TFailureCase{"FileTooLargeAtClose",
                      "TVApp",
                      NoSetup,

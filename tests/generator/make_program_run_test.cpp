@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "fifo_reader.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
 
@@ -191,17 +192,7 @@ TEST(MakeProgramRun, FifoOfThatNameIsWrittenStraightThrough) {
     TTempDir dir;
     const std::string fifo = dir / "TVApp.PAS";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    TChild reader = StartChild([&] {
-        ::alarm(30);  // never hang the suite if the writer does not come
-        const int fd = ::open(fifo.c_str(), O_RDONLY);
-        if (fd < 0) ChildFail("open fifo");
-        std::string text;
-        char buffer[512];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-        ChildWrite(text);
-    });
+    TChild reader = StartFifoReader(fifo);
     const TChildResult maker = MakeIn(dir.Path(), "TVApp");
     const TChildResult read = WaitChild(reader);
     EXPECT_EQ(maker.ExitCode, 0) << maker.Output;
