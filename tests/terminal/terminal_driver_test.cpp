@@ -693,7 +693,7 @@ TEST_P(TerminalSignalRace, WhateverWasTakenIsGivenBack) {
 INSTANTIATE_TEST_SUITE_P(Moments, TerminalSignalRace,
                          ::testing::Values(RaceCase{"DriverStart", false, false, 3000, 25},
                                            RaceCase{"DriverEnd", false, true, 1500, 25},
-                                           RaceCase{"ProgramStart", true, false, 8000, 100}),
+                                           RaceCase{"ProgramStart", true, false, 8000, 25}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
