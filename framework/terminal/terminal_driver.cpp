@@ -129,8 +129,8 @@ void WriteAll(int fd, const TBytes& bytes) {
     WriteAll(fd, bytes.Data, bytes.Length);
 }
 
-// Gives back, last taken first, the steps taken after `upTo` (kMouse down to kKeypad, say),
-// clearing each mark once its bytes are out.
+// Gives back the recorded steps from `from` down to `downTo` (kMouse to kKeypad, say), last
+// taken first, clearing each mark once its bytes are out.
 void GiveBackSteps(unsigned from, unsigned downTo) {
     for (unsigned step = from; step >= downTo && step != 0; step >>= 1) {
         if ((g.Taken.load() & step) == 0) continue;
