@@ -5,11 +5,14 @@
 #include <string>
 
 #include "app/run_application.h"
+#include "app/standard_descriptors.h"
 #include "framework/terminal/terminal_driver.h"
 #include "shared/run_error.h"
 
 int main() {
+    OpenMissingStandardDescriptors();
     InstallHeapErrorHandler();
+    AddExitHook(TTerminalDriver::ReleaseForReport);
     std::string error;
     std::unique_ptr<TTerminalDriver> terminal = TTerminalDriver::Open(error);
     if (!terminal) {

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,111 +27,204 @@
 #include "framework/terminal/key_decoder.h"
 #include "framework/terminal/terminal_codes.h"
 #include "framework/terminal/terminfo.h"
-#include "shared/run_error.h"
-
-// Curses last: it defines macros (move, clear, erase, timeout, and one per terminfo capability in
-// term.h) that would clash with names above.
-#define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
 
 namespace {
 
 // Button-event tracking (press, release, motion while a button is held) reported in SGR form.
 constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l";
+// Alt+key as ESC and the key ("meta sends escape"): the terminal's own setting is saved first
+// and restored at the end (xterm's save and restore of a private mode; terminals that do not
+// know them ignore all three). The Meta key's eighth-bit mode is never touched.
+constexpr char kMetaEscapeOn[] = "\x1b[?1036s\x1b[?1036h";
+constexpr char kMetaEscapeBack[] = "\x1b[?1036r";
 // CAN: ends an escape sequence that a signal may have cut in two, so that what follows is read.
 constexpr char kCancel[] = "\x18";
 
 constexpr int kDefaultEscDelayMs = 50;
 
-// The signals the driver handles while it runs: those that end the process (the terminal is
-// given back before it dies of them), SIGINT (ignored), and resize, stop and continue.
-constexpr std::array<int, 12> kHandledSignals = {SIGTERM, SIGHUP,   SIGQUIT, SIGSEGV,
-                                                 SIGBUS,  SIGFPE,   SIGILL,  SIGABRT,
-                                                 SIGINT,  SIGWINCH, SIGTSTP, SIGCONT};
-
-// What a signal handler may touch: plain data set up before the handlers are installed. The
-// restore it performs uses only write() and tcsetattr(), both async-signal-safe.
-struct TRestoreText {
-    char Bytes[512];
-    std::size_t Length;
+// What the driver changes on the terminal, in the order it takes them; they are given back in
+// the reverse order, each only if it is recorded as taken.
+enum TStep : unsigned {
+    kRawModes = 1,     // termios: raw input
+    kOwnScreen = 2,    // the alternate screen (or, without one, the screen holds our picture)
+    kDrawing = 4,      // the cursor hidden or moved, attributes and colours set
+    kKeypad = 8,       // keypad transmit (smkx)
+    kMetaEscape = 16,  // Alt keys as ESC
+    kMouse = 32,       // mouse tracking
 };
 
+// A byte string a signal handler may write: plain data made beforehand.
+struct TBytes {
+    char Data[256];
+    std::size_t Length = 0;
+    void Set(const std::string& text) {
+        Length = std::min(text.size(), sizeof Data);
+        std::memcpy(Data, text.data(), Length);
+    }
+};
+
+// The signals whose default action ends the process. The first group are faults, raised by the
+// instruction that failed: they are never blocked (a blocked fault kills at once).
+bool IsFault(int sig) {
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+}
+
+bool IsSynchronous(int sig) {
+    return IsFault(sig) || sig == SIGTRAP || sig == SIGSYS;
+}
+
+std::vector<int> EndingSignals() {
+    std::vector<int> signals = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGTRAP, SIGSYS,  SIGABRT,
+                                SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
+                                SIGPROF, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGPWR,  SIGIO};
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+    return signals;
+}
+
+// Resizes, stops and continues are handled in GetEvent, outside the handler.
+constexpr std::array<int, 3> kNotifySignals = {SIGWINCH, SIGTSTP, SIGCONT};
+
+// What a signal handler may touch: plain data set up before the handlers are installed. What
+// it does uses only write(), tcsetattr(), sigaction(), sigprocmask() and raise(), all
+// async-signal-safe.
 struct TSignalState {
     int Tty = -1;
     termios Saved{};                 // the terminal's modes before the program took it
-    TRestoreText Text[2]{};          // what puts the screen back, see BuildRestoreText
-    std::atomic<int> ActiveText{0};  // which of the two is current (rewritten on resize)
-    std::atomic<bool> Taken{false};  // the terminal is in the program's modes
-    int PipeWrite = -1;              // the self-pipe, read by GetEvent
-    std::array<struct sigaction, kHandledSignals.size()> Previous{};  // restored at the end
+    std::atomic<unsigned> Taken{0};  // the TStep bits now in force
+    // What gives each step back. The own screen's bytes depend on how the program ends: the
+    // normal way leaves the alternate screen (or clears the screen without one); a signal or
+    // the failure report leaves it too, or without one keeps the picture and puts the cursor on
+    // a new line below it (the second is rewritten on a resize, hence two slots).
+    TBytes GiveBackDrawing, GiveBackKeypad, GiveBackScreen;
+    TBytes KeepPicture[2];
+    std::atomic<int> ActivePicture{0};
+    bool AltScreen = false;
+    int PipeWrite = -1;                             // the self-pipe, read by GetEvent
+    sigset_t Blockable{};                           // the ending signals that are not faults
+    std::array<struct sigaction, NSIG> Previous{};  // restored at the end
+    std::array<bool, NSIG> Installed{};
+    std::atomic<void (*)()> Cleanup{nullptr};
 };
 TSignalState g;
 
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-void WriteAll(int fd, const char* bytes, std::size_t length) {
+bool WriteAll(int fd, const char* bytes, std::size_t length) {
     while (length > 0) {
         const ssize_t n = ::write(fd, bytes, length);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return false;
         bytes += n;
         length -= static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 void WriteAll(int fd, const std::string& text) {
     WriteAll(fd, text.data(), text.size());
 }
 
-// Gives the terminal back at once, from a signal handler or the failure report's exit hook:
-// attributes off, mouse tracking off, cursor shown, the program's screen left, modes as found.
-void RestoreNow() {
-    if (!g.Taken.exchange(false)) return;
-    const TRestoreText& text = g.Text[g.ActiveText.load()];
-    WriteAll(g.Tty, text.Bytes, text.Length);
-    ::tcsetattr(g.Tty, TCSANOW, &g.Saved);
+void WriteAll(int fd, const TBytes& bytes) {
+    WriteAll(fd, bytes.Data, bytes.Length);
 }
 
-void UnblockSignal(int sig) {
+// Gives back the recorded steps from `from` down to `downTo` (kMouse to kKeypad, say), last
+// taken first, clearing each mark once its bytes are out.
+void GiveBackSteps(unsigned from, unsigned downTo) {
+    for (unsigned step = from; step >= downTo && step != 0; step >>= 1) {
+        if ((g.Taken.load() & step) == 0) continue;
+        switch (step) {
+            case kMouse:
+                WriteAll(g.Tty, kMouseOff, sizeof kMouseOff - 1);
+                break;
+            case kMetaEscape:
+                WriteAll(g.Tty, kMetaEscapeBack, sizeof kMetaEscapeBack - 1);
+                break;
+            case kKeypad:
+                WriteAll(g.Tty, g.GiveBackKeypad);
+                break;
+            case kDrawing:
+                WriteAll(g.Tty, g.GiveBackDrawing);
+                break;
+            default:
+                break;
+        }
+        g.Taken.fetch_and(~step);
+    }
+}
+
+void GiveBackModes() {
+    if ((g.Taken.load() & kRawModes) == 0) return;
+    ::tcsetattr(g.Tty, TCSANOW, &g.Saved);
+    g.Taken.fetch_and(~unsigned{kRawModes});
+}
+
+// From a signal handler: the terminal as found, the picture kept where there is no alternate
+// screen to leave.
+void GiveBackNow() {
+    if (g.Taken.load() == 0) return;
+    WriteAll(g.Tty, kCancel, sizeof kCancel - 1);
+    GiveBackSteps(kMouse, kDrawing);
+    if (g.Taken.load() & kOwnScreen) {
+        WriteAll(g.Tty, g.AltScreen ? g.GiveBackScreen : g.KeepPicture[g.ActivePicture.load()]);
+        g.Taken.fetch_and(~unsigned{kOwnScreen});
+    }
+    GiveBackModes();
+}
+
+// Holds the ending signals (not the faults) back while the terminal's state changes, so that a
+// handler finds it either before or after a step, never in the middle.
+class TSignalsHeld {
+  public:
+    TSignalsHeld() { pthread_sigmask(SIG_BLOCK, &g.Blockable, &previous_); }
+    ~TSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    TSignalsHeld(const TSignalsHeld&) = delete;
+    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+  private:
+    sigset_t previous_{};
+};
+
+void Unblock(int sig) {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-bool IsFault(int sig) {
-    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+void RunCleanup() {
+    if (void (*cleanup)() = g.Cleanup.load()) cleanup();
 }
 
-std::size_t SignalIndex(int sig) {
-    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-        if (kHandledSignals[i] == sig) return i;
-    }
-    return 0;
+// Dies of `sig` as if the program had not caught it.
+[[noreturn]] void DieOf(int sig) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(sig, &fallback, nullptr);
+    Unblock(sig);
+    raise(sig);
+    // A signal that is not fatal after all (it cannot happen for these): end anyway.
+    ::_exit(128 + sig);
 }
 
-void OnFatalSignal(int sig, siginfo_t* info, void*) {
+void OnEndingSignal(int sig, siginfo_t* info, void*) {
     const int savedErrno = errno;
-    RestoreNow();
+    GiveBackNow();
+    RunCleanup();
     if (IsFault(sig) && info != nullptr && info->si_code > 0) {
         // A real fault: put back whatever handled it before (the default action, or a
         // sanitizer's report) and return; the faulting instruction runs again and meets it.
-        struct sigaction previous = g.Previous[SignalIndex(sig)];
+        struct sigaction previous = g.Previous[static_cast<std::size_t>(sig)];
         if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
         sigaction(sig, &previous, nullptr);
         errno = savedErrno;
         return;
     }
-    // Sent or raised: die of the same signal, as if the program had not caught it.
-    signal(sig, SIG_DFL);
-    UnblockSignal(sig);
-    raise(sig);
-    errno = savedErrno;
+    DieOf(sig);
 }
 
-// Resizes, stops and continues are handled in GetEvent, outside the handler.
 void OnNotifySignal(int sig) {
     const int savedErrno = errno;
     const char token = sig == SIGWINCH ? 'W' : sig == SIGTSTP ? 'T' : 'C';
@@ -138,31 +234,51 @@ void OnNotifySignal(int sig) {
     errno = savedErrno;
 }
 
-void ExitHook() {
-    RestoreNow();
+void Install(int sig, const struct sigaction& action) {
+    const auto index = static_cast<std::size_t>(sig);
+    sigaction(sig, &action, &g.Previous[index]);
+    g.Installed[index] = true;
 }
 
 void InstallSignalHandlers() {
-    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-        const int sig = kHandledSignals[i];
-        struct sigaction action {};
-        sigemptyset(&action.sa_mask);
-        if (sig == SIGINT) {
-            action.sa_handler = SIG_IGN;  // Ctrl-C does nothing, and neither does kill -INT
-        } else if (sig == SIGWINCH || sig == SIGTSTP || sig == SIGCONT) {
-            action.sa_handler = OnNotifySignal;
-            action.sa_flags = SA_RESTART;  // file writes elsewhere must not see EINTR
-        } else {
-            action.sa_sigaction = OnFatalSignal;
-            action.sa_flags = SA_SIGINFO;
-        }
-        sigaction(sig, &action, &g.Previous[i]);
+    const std::vector<int> ending = EndingSignals();
+    sigemptyset(&g.Blockable);
+    for (const int sig : ending) {
+        if (!IsSynchronous(sig)) sigaddset(&g.Blockable, sig);
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    Install(SIGINT, ignore);  // Ctrl-C does nothing, and neither does kill -INT
+    // A write to a closed pipe fails like any other write; the terminal does not die of it.
+    Install(SIGPIPE, ignore);
+
+    struct sigaction notify {};
+    notify.sa_handler = OnNotifySignal;
+    notify.sa_flags = SA_RESTART;  // file writes elsewhere must not see EINTR
+    sigemptyset(&notify.sa_mask);
+    for (const int sig : kNotifySignals) Install(sig, notify);
+
+    struct sigaction end {};
+    end.sa_sigaction = OnEndingSignal;
+    end.sa_flags = SA_SIGINFO;
+    // One handler at a time: a second signal waits until the first has given the terminal back.
+    end.sa_mask = g.Blockable;
+    for (const int sig : kNotifySignals) sigaddset(&end.sa_mask, sig);
+    for (const int sig : ending) {
+        struct sigaction current {};
+        sigaction(sig, nullptr, &current);
+        // A signal the program was started with ignored (nohup) stays ignored; a fault cannot be.
+        if (current.sa_handler == SIG_IGN && !IsSynchronous(sig)) continue;
+        Install(sig, end);
     }
 }
 
 void RestoreSignalHandlers() {
-    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-        sigaction(kHandledSignals[i], &g.Previous[i], nullptr);
+    for (std::size_t sig = 1; sig < g.Installed.size(); ++sig) {
+        if (!g.Installed[sig]) continue;
+        sigaction(static_cast<int>(sig), &g.Previous[sig], nullptr);
+        g.Installed[sig] = false;
     }
 }
 
@@ -182,27 +298,35 @@ int EscDelayMs() {
     return static_cast<int>(value);
 }
 
-TTerminalDriver* instance = nullptr;
+// Raw input: no echo, no signals from keys, no CR translation, all eight bits, no XON/XOFF,
+// every byte as it comes. Output is left as it was.
+termios RawModes(termios modes) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                            ICRNL | IXON | IXOFF);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+TTerminalDriver::TImpl* instance = nullptr;
 
 }  // namespace
 
 struct TTerminalDriver::TImpl {
     int Tty = -1;
-    FILE* Out = nullptr;
-    FILE* In = nullptr;
-    SCREEN* Screen = nullptr;
     int PipeRead = -1;
     std::string OldLocale;
+    std::string Codeset;
+    bool TerminfoLoaded = false;
+    bool HandlersInstalled = false;
 
     TTerminalTraits Traits;  // what the cell writer is built from
-    bool AltScreen = false;  // the terminal has a screen of its own for the program (smcup)
-    // Switch the terminal's Meta key between setting the eighth bit (on) and sending ESC (off).
-    std::string MetaOn, MetaOff;
-    std::string ClearScreen;
+    std::string TakeScreen, TakeKeypad, ClearScreen;
 
     TKeyDecoder Decoder;
     std::deque<TEvent> Queue;
-    // Draws the frames; curses only starts the screen, resizes it and gives it back.
     TCellWriter Writer;
     TScreenBuffer Last;  // what the terminal shows (empty: unknown, all is written next time)
     TPoint LastCursor;
@@ -211,9 +335,19 @@ struct TTerminalDriver::TImpl {
     bool Resized = false, Stopped = false, Continued = false;
 
     ~TImpl();
-    void BuildRestoreText();
+    // The steps of Open, in their order.
+    void TakeLocale();
+    bool OpenTerminal(int tty, std::string& error);
+    bool CreateSignalPipe(std::string& error);
+    bool ReadTerminfo(const char* term, std::string& error);
+    void LearnTerminal();
+    void BuildDecoder();
     void TakeModes();
+
+    TPoint AskSize() const;
+    void BuildKeepPicture();
     void GiveBack();
+    void ReleaseForReport();
     void Retake();
     void Suspend(bool wholeGroup);
     void ReadSignals();
@@ -224,97 +358,223 @@ struct TTerminalDriver::TImpl {
 };
 
 TTerminalDriver::TImpl::~TImpl() {
-    if (Screen != nullptr) {
-        if (g.Taken.exchange(false)) GiveBack();
-        ::tcsetattr(Tty, TCSANOW, &g.Saved);
-        delscreen(Screen);
+    if (g.Taken.load() != 0) {
+        TSignalsHeld held;
+        GiveBack();
     }
-    if (Out != nullptr) std::fclose(Out);
-    if (In != nullptr) std::fclose(In);
-    if (Screen != nullptr || g.PipeWrite >= 0) RestoreSignalHandlers();
+    if (HandlersInstalled) RestoreSignalHandlers();
     if (PipeRead >= 0) ::close(PipeRead);
     if (g.PipeWrite >= 0) ::close(g.PipeWrite);
     g.PipeWrite = -1;
     if (Tty >= 0) ::close(Tty);
     g.Tty = -1;
+    if (TerminfoLoaded) UnloadTerminfo();
     if (!OldLocale.empty()) std::setlocale(LC_CTYPE, OldLocale.c_str());
 }
 
-// The bytes that give the terminal back from a signal handler. They are made beforehand, since
-// a handler may not call curses; remade when the size changes (without an alternate screen they
-// put the cursor on the bottom row, so that a report printed then stays in sight).
-void TTerminalDriver::TImpl::BuildRestoreText() {
-    std::string text = kCancel;
-    text += Expanded(Capability("sgr0"));
-    text += kMouseOff;
-    text += MetaOn;
-    text += Traits.CursorNormal;
-    if (AltScreen) {
-        text += Expanded(Capability("rmcup"));
-    } else if (const char* cup = Capability("cup")) {
-        text += Expanded(tparm(cup, ScreenSize.y - 1, 0));
-        text += "\r\n";
-    }
-    const int next = 1 - g.ActiveText.load();
-    TRestoreText& slot = g.Text[next];
-    slot.Length = std::min(text.size(), sizeof slot.Bytes);
-    std::memcpy(slot.Bytes, text.data(), slot.Length);
-    g.ActiveText.store(next);
+// The locale's character set decides between Unicode and the line-drawing set. Only the
+// character classification is taken from the environment; numbers and dates stay "C". First,
+// while the most file descriptors are free: the locale's files are read here.
+void TTerminalDriver::TImpl::TakeLocale() {
+    OldLocale = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "");
+    Codeset = nl_langinfo(CODESET);
+    Traits.Utf8 = Codeset == "UTF-8" || Codeset == "utf8";
 }
 
-// Raw input (no echo, no signals from keys, no CR translation, all eight bits, no XON/XOFF),
-// recorded as curses' program mode so that a resume after a stop brings it back.
+bool TTerminalDriver::TImpl::OpenTerminal(int tty, std::string& error) {
+    Tty = tty >= 0 ? ::fcntl(tty, F_DUPFD_CLOEXEC, 0)
+                   : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (Tty < 0) {
+        error = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);
+        return false;
+    }
+    if (::tcgetattr(Tty, &g.Saved) != 0) {
+        error = std::string("/dev/tty is not a terminal: ") + std::strerror(errno);
+        return false;
+    }
+    g.Tty = Tty;
+    return true;
+}
+
+bool TTerminalDriver::TImpl::CreateSignalPipe(std::string& error) {
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+        error = std::string("cannot create a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    PipeRead = fds[0];
+    g.PipeWrite = fds[1];
+    return true;
+}
+
+bool TTerminalDriver::TImpl::ReadTerminfo(const char* term, std::string& error) {
+    if (!LoadTerminfo(term, Tty, error)) return false;
+    TerminfoLoaded = true;
+    if (Capability("cup") == nullptr) {
+        error = std::string("terminal type \"") + term + "\" cannot move the cursor";
+        return false;
+    }
+    return true;
+}
+
+// Colours, line drawing, the program's own screen, and the bytes that give each mode back.
+void TTerminalDriver::TImpl::LearnTerminal() {
+    const int colors = Number("colors");
+    const bool setsColors = (Capability("setaf") != nullptr && Capability("setab") != nullptr) ||
+                            (Capability("setf") != nullptr && Capability("setb") != nullptr);
+    if (colors >= 8 && setsColors) {
+        Traits.Colors = true;
+        Traits.ColorCount = colors;
+    }
+    Traits.CursorNormal = Expanded(Capability("cnorm"));
+    if (const char* acsc = Capability("acsc"); acsc != nullptr && Capability("smacs") != nullptr) {
+        for (std::size_t i = 0; acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) {
+            Traits.AcsMap[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
+        }
+    }
+    g.AltScreen = Capability("smcup") != nullptr && Capability("rmcup") != nullptr;
+    if (g.AltScreen) {
+        TakeScreen = Expanded(Capability("smcup"));
+        g.GiveBackScreen.Set(Expanded(Capability("rmcup")));
+    }
+    ClearScreen = Expanded(Capability("clear"));
+    TakeKeypad = Expanded(Capability("smkx"));
+    g.GiveBackKeypad.Set(Expanded(Capability("rmkx")));
+    g.GiveBackDrawing.Set(Expanded(Capability("sgr0")) + Traits.CursorNormal);
+    Writer = BuildCellWriter(Traits);
+}
+
+void TTerminalDriver::TImpl::BuildDecoder() {
+    // Eight-bit Meta only where the locale's text is seven-bit, so that bytes above 127 cannot
+    // be Latin-1 letters.
+    const bool sevenBit = Codeset == "ANSI_X3.4-1968" || Codeset == "ASCII";
+    Decoder =
+        TKeyDecoder(TKeyDecoder::TOptions{Traits.Utf8, !Traits.Utf8 && sevenBit, EscDelayMs()});
+    // The terminal's own key sequences, where terminfo knows them, over the common forms.
+    static constexpr std::pair<const char*, TKeyCode> kKeys[] = {
+        {"kcuu1", kbUp},   {"kcud1", kbDown}, {"kcub1", kbLeft},    {"kcuf1", kbRight},
+        {"khome", kbHome}, {"kend", kbEnd},   {"kich1", kbIns},     {"kdch1", kbDel},
+        {"kpp", kbPgUp},   {"knp", kbPgDn},   {"kcbt", kbShiftTab}, {"kent", kbEnter},
+        {"kf1", kbF1},     {"kf2", kbF2},     {"kf3", kbF3},        {"kf4", kbF4},
+        {"kf5", kbF5},     {"kf6", kbF6},     {"kf7", kbF7},        {"kf8", kbF8},
+        {"kf9", kbF9},     {"kf10", kbF10},   {"kf11", kbF11},      {"kf12", kbF12},
+    };
+    for (const auto& [name, code] : kKeys) {
+        if (const char* sequence = Capability(name)) Decoder.AddSequence(sequence, code);
+    }
+}
+
+// The terminal's size from the terminal itself (else from terminfo, else 80 × 24), at most the
+// largest screen drawn.
+TPoint TTerminalDriver::TImpl::AskSize() const {
+    winsize ws{};
+    TPoint size{80, 24};
+    if (::ioctl(Tty, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        size = {ws.ws_col, ws.ws_row};
+    } else if (Number("cols") > 0 && Number("lines") > 0) {
+        size = {Number("cols"), Number("lines")};
+    }
+    return {std::min(size.x, kMaxColumns), std::min(size.y, kMaxRows)};
+}
+
+// Without a screen of its own to leave, the picture stays: the cursor goes to a new line below
+// it, so that what is printed next follows it.
+void TTerminalDriver::TImpl::BuildKeepPicture() {
+    const std::string text =
+        Expanded(Capability("sgr0")) + Expanded(Capability("cup"), ScreenSize.y - 1, 0) + "\r\n";
+    const int next = 1 - g.ActivePicture.load();
+    g.KeepPicture[next].Set(text);
+    g.ActivePicture.store(next);
+}
+
+// Raw input, the program's own screen, the cursor hidden, keypad transmit, Alt keys as ESC,
+// mouse tracking: each recorded as taken before its bytes go out (giving a step back that did
+// not happen yet is harmless), all with the ending signals held back. Terminals that clear
+// the alternate screen on entering it do; otherwise the first frame writes every cell.
 void TTerminalDriver::TImpl::TakeModes() {
-    raw();
-    noecho();
-    nonl();
-    termios modes{};
-    if (::tcgetattr(Tty, &modes) == 0) {
-        modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | IXON | IXOFF | ICRNL | INLCR | IGNCR);
-        modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-        modes.c_cc[VMIN] = 1;
-        modes.c_cc[VTIME] = 0;
-        ::tcsetattr(Tty, TCSANOW, &modes);
+    TSignalsHeld held;
+    g.Taken.fetch_or(kRawModes);
+    const termios raw = RawModes(g.Saved);
+    ::tcsetattr(Tty, TCSANOW, &raw);
+    std::string text;
+    g.Taken.fetch_or(kOwnScreen);
+    text += TakeScreen;
+    g.Taken.fetch_or(kDrawing);
+    Writer.Forget();
+    Writer.Update(TScreenBuffer(), TScreenBuffer(), ScreenSize, {}, false, text);
+    if (!TakeKeypad.empty()) {
+        g.Taken.fetch_or(kKeypad);
+        text += TakeKeypad;
     }
-    def_prog_mode();
+    g.Taken.fetch_or(kMetaEscape);
+    text += kMetaEscapeOn;
+    g.Taken.fetch_or(kMouse);
+    text += kMouseOn;
+    WriteAll(Tty, text);
 }
 
-// The normal way back (end of the program, a suspend): curses leaves its screen and restores the
-// modes it found; the driver adds what curses does not know of.
+// The normal way back (end of the program, a suspend). Without a screen of its own the
+// program's picture would stay: it is cleared instead. Ending signals are held by the caller.
 void TTerminalDriver::TImpl::GiveBack() {
-    std::string text;
-    Writer.Release(text);
-    WriteAll(Tty, text + kMouseOff + MetaOn);
-    curs_set(1);
-    endwin();
-    WriteAll(Tty, Traits.CursorNormal);
-    // Without a screen of its own the program's picture would stay; clear it instead.
-    if (!AltScreen) WriteAll(Tty, ClearScreen);
-    ::tcsetattr(Tty, TCSANOW, &g.Saved);
+    GiveBackSteps(kMouse, kDrawing);
+    if (g.Taken.load() & kOwnScreen) {
+        if (g.AltScreen) {
+            WriteAll(Tty, g.GiveBackScreen);
+        } else {
+            WriteAll(Tty, ClearScreen);
+        }
+        g.Taken.fetch_and(~unsigned{kOwnScreen});
+    }
+    GiveBackModes();
+    Writer.Forget();
+}
+
+// Before the failure report: the last picture drawn again on the normal screen, then the cursor
+// on a new line below it.
+void TTerminalDriver::TImpl::ReleaseForReport() {
+    GiveBackSteps(kMouse, kKeypad);
+    if (g.Taken.load() & kOwnScreen) {
+        if (g.AltScreen) {
+            WriteAll(Tty, g.GiveBackScreen);
+            // The picture needs memory: when there is none, it is left out, the rest goes on.
+            const std::new_handler previous = std::set_new_handler(nullptr);
+            try {
+                std::string picture;
+                Writer.Forget();
+                Writer.Update(TScreenBuffer(), Last, ScreenSize, {}, false, picture);
+                WriteAll(Tty, picture);
+            } catch (const std::bad_alloc&) {
+            }
+            std::set_new_handler(previous);
+        }
+        GiveBackSteps(kDrawing, kDrawing);
+        WriteAll(Tty, g.KeepPicture[g.ActivePicture.load()]);
+        g.Taken.fetch_and(~unsigned{kOwnScreen});
+    }
+    GiveBackSteps(kDrawing, kDrawing);
+    GiveBackModes();
 }
 
 // Takes the terminal again after a stop and repaints the whole last frame.
 void TTerminalDriver::TImpl::Retake() {
-    reset_prog_mode();
-    WriteAll(Tty, std::string(kMouseOn) + MetaOff);
-    g.Taken.store(true);
+    TakeModes();
     CheckSize();
-    // Curses takes its screen again (the alternate screen, cleared) in its next update.
-    clearok(curscr, TRUE);
-    doupdate();
-    Writer.Forget();
     Draw(TScreenBuffer(), Last);
 }
 
 void TTerminalDriver::TImpl::Suspend(bool wholeGroup) {
-    if (g.Taken.exchange(false)) GiveBack();
+    {
+        TSignalsHeld held;
+        GiveBack();
+    }
     // Stop the way the terminal would have stopped us: Ctrl-Z stops the whole foreground job.
     struct sigaction stop = {};
     struct sigaction ours = {};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
     sigaction(SIGTSTP, &stop, &ours);
-    UnblockSignal(SIGTSTP);
+    Unblock(SIGTSTP);
     if (wholeGroup) {
         ::kill(0, SIGTSTP);
     } else {
@@ -351,6 +611,10 @@ void TTerminalDriver::TImpl::HandleSignals() {
         // A SIGSTOP that the driver could not see, then SIGCONT: the shell may have written on the
         // screen and changed the modes in between.
         Continued = false;
+        {
+            TSignalsHeld held;
+            GiveBack();
+        }
         Retake();
     }
     if (Resized) CheckSize();
@@ -358,19 +622,14 @@ void TTerminalDriver::TImpl::HandleSignals() {
 
 // Asks the terminal for its size; a change (or any SIGWINCH) becomes evScreenResized.
 void TTerminalDriver::TImpl::CheckSize() {
-    winsize ws{};
-    const bool known = ::ioctl(Tty, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0;
-    const TPoint now = known ? TPoint{ws.ws_col, ws.ws_row} : ScreenSize;
+    const TPoint now = AskSize();
     if (!Resized && now == ScreenSize) return;
     Resized = false;
-    // curses grows its screens here; when it cannot, its sizes no longer match its buffers and
-    // nothing may be drawn again: the heap is exhausted.
-    if (known && resizeterm(ws.ws_row, ws.ws_col) != OK) RunError(203, {kSegmentHeap, 0});
-    ScreenSize = {COLS, LINES};
+    ScreenSize = now;
     // The terminal may have reflowed or scrolled what it showed: draw everything anew.
     Last = TScreenBuffer();
     Writer.Forget();
-    BuildRestoreText();
+    BuildKeepPicture();
     TEvent event;
     event.What = evScreenResized;
     event.Mouse.Where = ScreenSize;
@@ -382,9 +641,14 @@ void TTerminalDriver::TImpl::ReadInput() {
     const ssize_t n = ::read(Tty, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
-        // The terminal has gone (hung up, closed): end as a hang-up ends a terminal program.
-        raise(SIGHUP);
-        return;
+        // The terminal has gone (hung up, closed): end as a hang-up ends a terminal program,
+        // even where SIGHUP was ignored, since nothing can be shown or read any more.
+        {
+            TSignalsHeld held;
+            GiveBackNow();
+        }
+        RunCleanup();
+        DieOf(SIGHUP);
     }
     std::vector<TEvent> events;
     Decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), NowMs(), events);
@@ -419,136 +683,40 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(int tty, std::string& err
         return nullptr;
     }
     auto impl = std::make_unique<TImpl>();
-    impl->Tty = tty >= 0 ? ::fcntl(tty, F_DUPFD_CLOEXEC, 0)
-                         : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (impl->Tty < 0) {
-        error = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);
+    impl->TakeLocale();
+    if (!impl->OpenTerminal(tty, error) || !impl->CreateSignalPipe(error) ||
+        !impl->ReadTerminfo(term, error)) {
         return nullptr;
     }
-    if (::tcgetattr(impl->Tty, &g.Saved) != 0) {
-        error = std::string("/dev/tty is not a terminal: ") + std::strerror(errno);
-        return nullptr;
-    }
-    g.Tty = impl->Tty;
-
-    // The locale's character set decides between Unicode and the line-drawing set. Only the
-    // character classification is taken from the environment; numbers and dates stay "C".
-    impl->OldLocale = std::setlocale(LC_CTYPE, nullptr);
-    std::setlocale(LC_CTYPE, "");
-    const std::string codeset = nl_langinfo(CODESET);
-    impl->Traits.Utf8 = codeset == "UTF-8" || codeset == "utf8";
-
-    // Look the terminal type up first with the form that reports errors instead of exiting.
-    int status = 0;
-    if (setupterm(term, impl->Tty, &status) != OK) {
-        if (status == 0) {
-            error = std::string("unknown terminal type \"") + term + "\" (not in terminfo)";
-        } else if (status == 1) {
-            error = std::string("terminal type \"") + term + "\" is a hard-copy terminal";
-        } else {
-            error = "no terminfo database found";
-        }
-        return nullptr;
-    }
-    const bool canMove = Capability("cup") != nullptr;
-    del_curterm(cur_term);
-    if (!canMove) {
-        error = std::string("terminal type \"") + term + "\" cannot move the cursor";
-        return nullptr;
-    }
-
-    int fds[2];
-    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
-        error = std::string("cannot create a pipe: ") + std::strerror(errno);
-        return nullptr;
-    }
-    impl->PipeRead = fds[0];
-    g.PipeWrite = fds[1];
-    // Before curses starts, so that it installs no handlers of its own (it only takes signals
-    // left at their defaults).
+    impl->ScreenSize = impl->AskSize();
+    impl->LearnTerminal();
+    impl->BuildKeepPicture();
+    impl->BuildDecoder();
     InstallSignalHandlers();
-
-    // Curses writes and reads through streams of its own on the terminal, never on standard
-    // output, which stays free for the failure report.
-    impl->Out = ::fdopen(::fcntl(impl->Tty, F_DUPFD_CLOEXEC, 0), "w");
-    impl->In = ::fdopen(::fcntl(impl->Tty, F_DUPFD_CLOEXEC, 0), "r");
-    if (impl->Out == nullptr || impl->In == nullptr) {
-        error = std::string("cannot open the terminal: ") + std::strerror(errno);
-        return nullptr;
-    }
-    use_tioctl(TRUE);  // the size from the terminal, not from LINES and COLUMNS
-    impl->Screen = newterm(term, impl->Out, impl->In);
-    if (impl->Screen == nullptr) {
-        error = std::string("cannot start curses on terminal type \"") + term + "\"";
-        return nullptr;
-    }
-    set_term(impl->Screen);
+    impl->HandlersInstalled = true;
     impl->TakeModes();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, FALSE);  // keys are decoded here, from the raw bytes
-    typeahead(-1);          // curses must finish every update, even with input waiting
-    scrollok(stdscr, FALSE);
-
-    if (has_colors() && start_color() == OK && COLORS >= 8 &&
-        (Capability("setaf") != nullptr || Capability("setf") != nullptr)) {
-        impl->Traits.Colors = true;
-        impl->Traits.ColorCount = COLORS;
-    }
-    impl->AltScreen = Capability("smcup") != nullptr && Capability("rmcup") != nullptr;
-    impl->Traits.CursorNormal = Expanded(Capability("cnorm"));
-    impl->ClearScreen = Expanded(Capability("clear"));
-    // xterm can send Alt+key as ESC and the key instead of setting the eighth bit, which the
-    // decoder prefers; it is switched back on the way out.
-    if (tigetflag("km") > 0 && Capability("smm") != nullptr && Capability("rmm") != nullptr) {
-        impl->MetaOn = Expanded(Capability("smm"));
-        impl->MetaOff = Expanded(Capability("rmm"));
-    }
-    if (const char* acsc = Capability("acsc"); acsc != nullptr && Capability("smacs") != nullptr) {
-        for (std::size_t i = 0; acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) {
-            impl->Traits.AcsMap[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
-        }
-    }
-    impl->ScreenSize = {COLS, LINES};
-    impl->Writer = BuildCellWriter(impl->Traits);
-
-    // Eight-bit Meta only where the locale's text is seven-bit, so that bytes above 127 cannot
-    // be Latin-1 letters.
-    const bool sevenBit = codeset == "ANSI_X3.4-1968" || codeset == "ASCII";
-    impl->Decoder = TKeyDecoder(
-        TKeyDecoder::TOptions{impl->Traits.Utf8, !impl->Traits.Utf8 && sevenBit, EscDelayMs()});
-    // The terminal's own key sequences, where terminfo knows them, over the common forms.
-    static constexpr std::pair<const char*, TKeyCode> kKeys[] = {
-        {"kcuu1", kbUp},   {"kcud1", kbDown}, {"kcub1", kbLeft},    {"kcuf1", kbRight},
-        {"khome", kbHome}, {"kend", kbEnd},   {"kich1", kbIns},     {"kdch1", kbDel},
-        {"kpp", kbPgUp},   {"knp", kbPgDn},   {"kcbt", kbShiftTab}, {"kent", kbEnter},
-        {"kf1", kbF1},     {"kf2", kbF2},     {"kf3", kbF3},        {"kf4", kbF4},
-        {"kf5", kbF5},     {"kf6", kbF6},     {"kf7", kbF7},        {"kf8", kbF8},
-        {"kf9", kbF9},     {"kf10", kbF10},   {"kf11", kbF11},      {"kf12", kbF12},
-    };
-    for (const auto& [name, code] : kKeys) {
-        if (const char* sequence = Capability(name)) impl->Decoder.AddSequence(sequence, code);
-    }
-
-    WriteAll(impl->Tty, std::string(kMouseOn) + impl->MetaOff);
-    impl->BuildRestoreText();
-    g.Taken.store(true);
-    AddExitHook(ExitHook);
-    // Curses' one update: it sends what it has kept back from starting the screen, and clears
-    // it. From here on the cell writer draws; the cursor is hidden until a frame shows it.
-    doupdate();
-    impl->Draw(TScreenBuffer(), TScreenBuffer());
 
     std::unique_ptr<TTerminalDriver> driver(new TTerminalDriver(std::move(impl)));
-    instance = driver.get();
+    instance = driver->impl_.get();
     return driver;
 }
 
 TTerminalDriver::TTerminalDriver(std::unique_ptr<TImpl> impl) : impl_(std::move(impl)) {}
 
 TTerminalDriver::~TTerminalDriver() {
-    RemoveExitHook(ExitHook);
-    impl_.reset();
     instance = nullptr;
+    impl_.reset();
+}
+
+void TTerminalDriver::ReleaseForReport() {
+    if (instance == nullptr) return;
+    // Held from here to the end of the process, which prints the report and exits.
+    pthread_sigmask(SIG_BLOCK, &g.Blockable, nullptr);
+    if (g.Taken.load() != 0) instance->ReleaseForReport();
+}
+
+void TTerminalDriver::SetSignalCleanup(void (*cleanup)()) {
+    g.Cleanup.store(cleanup);
 }
 
 TPoint TTerminalDriver::Size() const {

@@ -1,10 +1,27 @@
-// The current terminal's terminfo entry (set up by the terminal driver), read by name.
+// The current terminal's terminfo entry: read once by the terminal driver, then its capabilities
+// by name. Curses is used for nothing else (no screens of its own).
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// The longest terminal type looked up: a terminfo entry is a file named after the type.
+inline constexpr std::size_t kMaxTerminalTypeLength = 255;
+
+// Reads the entry of terminal type `term` for the terminal open on `fd` and makes it current.
+// False, with `error` saying why (without the program's name), when there is none to use.
+bool LoadTerminfo(const char* term, int fd, std::string& error);
+// Frees the current entry.
+void UnloadTerminfo();
 
 // A string capability of the current terminal, or null when it has none.
 const char* Capability(const char* name);
+// A boolean capability; false when absent.
+bool Flag(const char* name);
+// A numeric capability, or -1 when absent.
+int Number(const char* name);
 
 // A capability as the bytes to send, padding resolved; empty when the terminal lacks it.
 std::string Expanded(const char* capability);
+// The same with two numeric parameters (a row and a column for cup).
+std::string Expanded(const char* capability, int first, int second);

@@ -69,7 +69,8 @@ void SuspendAndResume(TmuxSession& tmux) {
     ASSERT_TRUE(tmux.WaitFor("  File  Make Program")) << tmux.Screen();
     tmux.Text("Back");
     ASSERT_TRUE(tmux.WaitFor("Back")) << tmux.Screen();
-    EXPECT_EQ(tmux.PaneFormat("#{cursor_flag} #{mouse_sgr_flag} #{alternate_on}"), "1 1 1");
+    EXPECT_EQ(tmux.PaneFormat("#{cursor_flag} #{mouse_sgr_flag} #{alternate_on} #{keypad_flag}"),
+              "1 1 1 1");
     CloseDialogAndQuit(tmux);
 }
 
@@ -155,7 +156,8 @@ TEST_P(Ending, GivesTheTerminalBack) {
     ASSERT_TRUE(StartSkelwright(tmux, work.string()));
     ASSERT_TRUE(CloseAboutBox(tmux));
     ASSERT_TRUE(OpenProgramInfo(tmux));
-    ASSERT_EQ(tmux.PaneFormat("#{cursor_flag} #{mouse_sgr_flag} #{alternate_on}"), "1 1 1")
+    ASSERT_EQ(tmux.PaneFormat("#{cursor_flag} #{mouse_sgr_flag} #{alternate_on} #{keypad_flag}"),
+              "1 1 1 1")
         << "the program has not taken the terminal";
 
     GetParam().End(tmux);

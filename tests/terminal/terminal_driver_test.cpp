@@ -1,6 +1,7 @@
-// The terminal driver in a real pseudo-terminal: what it draws for several kinds of terminal,
-// the events it delivers, resizes, suspends, and that every way of ending gives the terminal
-// back with the modes it had before.
+// The terminal driver in a real pseudo-terminal: the bytes that take and give back the terminal,
+// what it draws for several kinds of terminal, the events it delivers, resizes, suspends, and
+// that every way of ending (signals at any moment included) gives the terminal back with the
+// modes it had before.
 #include "framework/terminal/terminal_driver.h"
 
 #include <fcntl.h>
@@ -8,12 +9,18 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shared/run_error.h"
@@ -27,6 +34,8 @@ constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l";
 constexpr char kLeaveAltScreen[] = "\x1b[?1049l";
 constexpr char kCursorShown[] = "\x1b[?25h";
+constexpr char kKeypadOff[] = "\x1b[?1l\x1b>";
+constexpr char kMetaEscapeBack[] = "\x1b[?1036r";
 
 Env XtermUtf8() {
     return {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"ESCDELAY", std::nullopt}};
@@ -92,9 +101,11 @@ int ReportEventsUntilQ() {
 }
 
 // Whether the terminal got back, after offset `from` of what was written to it, what the driver
-// changed (mouse tracking off, the normal screen, the cursor), and its modes.
+// changed (mouse tracking off, Alt keys and keypad as found, the normal screen, the cursor), and
+// its modes.
 bool GaveTheTerminalBack(TPtyChild& child, std::size_t from) {
-    for (const char* bytes : {kMouseOff, kLeaveAltScreen, kCursorShown}) {
+    for (const char* bytes :
+         {kMouseOff, kMetaEscapeBack, kKeypadOff, kLeaveAltScreen, kCursorShown}) {
         if (!child.WaitForTerminal(bytes, from, std::chrono::seconds(5))) {
             ADD_FAILURE() << testing::PrintToString(bytes) << " missing after offset " << from
                           << " of " << testing::PrintToString(child.Terminal());
@@ -174,6 +185,62 @@ TEST_P(TerminalLook, DrawsTheFrameAndLeavesTheTerminalAsFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalLook, ::testing::ValuesIn(LookCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Exactly what the driver writes to take the terminal and, at the normal end, to give it back:
+// no screen clear of its own and no scrolling region at the start, the Meta key's eighth-bit mode
+// never touched (Alt keys come as ESC and the key, the terminal's own setting saved and restored),
+// keypad transmit while it runs.
+struct TakeCase {
+    const char* Name;
+    const char* Term;
+    std::string Take;
+    std::string GiveBack;
+};
+
+void PrintTo(const TakeCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+const std::vector<TakeCase>& TakeCases() {
+    static const std::vector<TakeCase> cases = {
+        {"Xterm", "xterm-256color",
+         std::string("\x1b[?1049h\x1b[22;0;0t") + "\x1b[?25l" +
+             "\x1b[?1h\x1b=" + "\x1b[?1036s\x1b[?1036h" + kMouseOn,
+         std::string(kMouseOff) + kMetaEscapeBack + kKeypadOff + "\x1b(B\x1b[m" +
+             "\x1b[?12l\x1b[?25h" + "\x1b[?1049l\x1b[23;0;0t"},
+        // No alternate screen and no keypad mode: the screen is cleared on the way out.
+        {"LinuxConsole", "linux",
+         std::string("\x1b[?25l\x1b[?1c") + "\x1b[?1036s\x1b[?1036h" + kMouseOn,
+         std::string(kMouseOff) + kMetaEscapeBack + "\x1b[m\x0f" + "\x1b[?25h\x1b[?0c" +
+             "\x1b[H\x1b[J"},
+    };
+    return cases;
+}
+
+class TerminalTake : public ::testing::TestWithParam<TakeCase> {};
+
+TEST_P(TerminalTake, WritesOnlyTheModesAndGivesEachBack) {
+    const TakeCase& c = GetParam();
+    TPtyChild child({80, 25, {{"TERM", c.Term}, {"LC_ALL", "C.UTF-8"}}}, [] {
+        auto driver = OpenOrReport();
+        if (!driver) return 3;
+        Say("ready");
+        driver->GetEvent();
+        return 0;
+    });
+    ASSERT_TRUE(child.WaitForStdout("ready")) << child.Stdout();
+    ASSERT_TRUE(child.WaitForTerminal(kMouseOn));
+    EXPECT_EQ(testing::PrintToString(child.Terminal()), testing::PrintToString(c.Take));
+    const std::size_t mark = child.Terminal().size();
+    child.Type("q");
+    ASSERT_EQ(child.Wait(), 0);
+    EXPECT_EQ(testing::PrintToString(child.Terminal().substr(mark)),
+              testing::PrintToString(c.GiveBack));
+    EXPECT_EQ(ModesText(child.Modes()), ModesText(child.InitialModes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTake, ::testing::ValuesIn(TakeCases()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(TerminalDriver, WritesOnlyTheCellsThatChanged) {
@@ -298,10 +365,31 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalSuspend,
                                            SuspendCase{"SigTstp", false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Fatal signals, sent from outside or raised by the program: the terminal first, then death by
-// that very signal.
+// The cleanup a signal runs: whether the terminal's modes are already back, by a descriptor of
+// its own (only async-signal-safe calls).
+int cleanupTty = -1;
+termios cleanupFound{};
+
+void ReportCleanup() {
+    termios now{};
+    const bool back = ::tcgetattr(cleanupTty, &now) == 0 && now.c_lflag == cleanupFound.c_lflag &&
+                      now.c_iflag == cleanupFound.c_iflag;
+    const char* text = back ? "cleanup after the terminal\n" : "cleanup before the terminal\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text, std::strlen(text));
+}
+
+// Opens the driver with ReportCleanup as its signal cleanup.
+std::unique_ptr<TTerminalDriver> OpenWithCleanup() {
+    cleanupTty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    ::tcgetattr(cleanupTty, &cleanupFound);
+    TTerminalDriver::SetSignalCleanup(ReportCleanup);
+    return OpenOrReport();
+}
+
+// Every signal whose default action ends the process, sent from outside or raised by the
+// program: the terminal first, then the cleanup, then death by that very signal.
 struct SignalCase {
-    const char* Name;
+    std::string Name;
     int Signal;
     bool FromOutside;
 };
@@ -310,12 +398,28 @@ void PrintTo(const SignalCase& c, std::ostream* out) {
     *out << c.Name;
 }
 
+std::vector<SignalCase> SignalCases() {
+    std::vector<SignalCase> cases = {
+        {"Term", SIGTERM, true},     {"Hup", SIGHUP, true},       {"Quit", SIGQUIT, true},
+        {"Usr1", SIGUSR1, true},     {"Usr2", SIGUSR2, true},     {"Alrm", SIGALRM, true},
+        {"Vtalrm", SIGVTALRM, true}, {"Prof", SIGPROF, true},     {"Xcpu", SIGXCPU, true},
+        {"Xfsz", SIGXFSZ, true},     {"Stkflt", SIGSTKFLT, true}, {"Pwr", SIGPWR, true},
+        {"Io", SIGIO, true},         {"Trap", SIGTRAP, false},    {"Sys", SIGSYS, false},
+        {"Segv", SIGSEGV, false},    {"Bus", SIGBUS, false},      {"Fpe", SIGFPE, false},
+        {"Ill", SIGILL, false},      {"Abrt", SIGABRT, false},
+    };
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+        cases.push_back({"Rtmin" + std::to_string(sig - SIGRTMIN), sig, true});
+    }
+    return cases;
+}
+
 class TerminalFatalSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(TerminalFatalSignal, GivesTheTerminalBackAndDiesOfTheSignal) {
     const SignalCase& c = GetParam();
     TPtyChild child({80, 25, XtermUtf8()}, [&c] {
-        auto driver = OpenOrReport();
+        auto driver = OpenWithCleanup();
         if (!driver) return 3;
         driver->Flush(SampleFrame(driver->Size()), {}, false);
         Say("ready");
@@ -331,15 +435,11 @@ TEST_P(TerminalFatalSignal, GivesTheTerminalBackAndDiesOfTheSignal) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), c.Signal);
     EXPECT_TRUE(GaveTheTerminalBack(child, mark)) << testing::PrintToString(child.Terminal());
+    EXPECT_EQ(child.Stdout(), "ready\ncleanup after the terminal\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, TerminalFatalSignal,
-    ::testing::Values(SignalCase{"Term", SIGTERM, true}, SignalCase{"Hup", SIGHUP, true},
-                      SignalCase{"Quit", SIGQUIT, true}, SignalCase{"Segv", SIGSEGV, false},
-                      SignalCase{"Bus", SIGBUS, false}, SignalCase{"Fpe", SIGFPE, false},
-                      SignalCase{"Ill", SIGILL, false}, SignalCase{"Abrt", SIGABRT, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalFatalSignal, ::testing::ValuesIn(SignalCases()),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST(TerminalDriver, RealCrashGivesTheTerminalBackFirst) {
     TPtyChild child({80, 25, XtermUtf8()}, [] {
@@ -373,10 +473,33 @@ TEST(TerminalDriver, IgnoresSigint) {
     EXPECT_TRUE(GaveTheTerminalBack(child, 0));
 }
 
-TEST(TerminalDriver, FailureReportComesAfterTheTerminalIsGivenBack) {
+TEST(TerminalDriver, IgnoresSigpipeWhileItRuns) {
+    TPtyChild child({80, 25, XtermUtf8()}, [] {
+        {
+            auto driver = OpenOrReport();
+            if (!driver) return 3;
+            int fds[2];
+            if (::pipe(fds) != 0) return 4;
+            ::close(fds[0]);
+            const bool failed = ::write(fds[1], "x", 1) < 0 && errno == EPIPE;
+            Say(failed ? "write failed: EPIPE" : "write did not fail");
+        }
+        struct sigaction now {};
+        sigaction(SIGPIPE, nullptr, &now);
+        Say(now.sa_handler == SIG_DFL ? "default again" : "still changed");
+        return 0;
+    });
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(child.Stdout(), "write failed: EPIPE\ndefault again\n");
+}
+
+// The failure report: the terminal is given back, but the last picture stays in sight, drawn
+// again on the normal screen, with the cursor on the line below it for the report.
+TEST(TerminalDriver, FailureReportFollowsTheLastPicture) {
     TPtyChild child({80, 25, XtermUtf8()}, [] {
         auto driver = OpenOrReport();
         if (!driver) return 3;
+        AddExitHook(TTerminalDriver::ReleaseForReport);
         driver->Flush(SampleFrame(driver->Size()), {}, false);
         RunError(5, TErrorPlace{0x1234, 0x0042});
     });
@@ -384,7 +507,15 @@ TEST(TerminalDriver, FailureReportComesAfterTheTerminalIsGivenBack) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 5);
     EXPECT_EQ(child.Stdout(), "Runtime error 005 at 1234:0042.\r\n");
-    EXPECT_TRUE(GaveTheTerminalBack(child, child.Terminal().find("Hello")));
+    const std::string& all = child.Terminal();
+    EXPECT_TRUE(GaveTheTerminalBack(child, all.find("Hello")));
+    const std::size_t left = all.find(kLeaveAltScreen);
+    ASSERT_NE(left, std::string::npos);
+    const std::size_t again = all.find("Hello", left);
+    EXPECT_NE(again, std::string::npos) << testing::PrintToString(all);
+    // On the bottom row, then a new line (the terminal's output modes add their own CR).
+    EXPECT_NE(all.find("\x1b[25;1H\r", again), std::string::npos) << testing::PrintToString(all);
+    EXPECT_EQ(all.substr(all.size() - 2), "\r\n");
 }
 
 // No usable terminal: one line saying why, nothing drawn, nothing changed.
@@ -431,6 +562,10 @@ INSTANTIATE_TEST_SUITE_P(
                         {{"TERM", "no-such-terminal"}},
                         false,
                         "unknown terminal type \"no-such-terminal\" (not in terminfo)"},
+        OpenFailureCase{"TermTooLong",
+                        {{"TERM", std::string(300, 'x')}},
+                        false,
+                        "the terminal type in TERM is too long (300 bytes, at most 255)"},
         OpenFailureCase{"NoCursorAddressing",
                         {{"TERM", "dumb"}},
                         false,
@@ -447,5 +582,118 @@ TEST(TerminalDriver, OnlyOneAtATime) {
     EXPECT_EQ(child.Wait(), 0);
     EXPECT_EQ(child.Stdout(), "error: the terminal is already in use\n");
 }
+
+// The modes that a stream of output leaves a terminal in, of those the driver changes, on a
+// terminal that starts plain: normal screen, cursor shown, keypad and mouse off, the Alt-key
+// mode as it was (private modes set, reset, saved and restored, and the keypad's ESC = / ESC >).
+std::string ModesLeftBy(std::string_view bytes) {
+    std::map<int, int> modes;               // a private mode set (1) or reset (0); absent: as found
+    std::map<int, std::vector<int>> saved;  // -1: as found
+    bool keypad = false;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != '\x1b') continue;
+        if (bytes[i + 1] == '=' || bytes[i + 1] == '>') {
+            keypad = bytes[i + 1] == '=';
+            continue;
+        }
+        if (bytes[i + 1] != '[' || i + 2 >= bytes.size() || bytes[i + 2] != '?') continue;
+        std::vector<int> params(1, 0);
+        std::size_t j = i + 3;
+        for (; j < bytes.size() && (std::isdigit(bytes[j]) || bytes[j] == ';'); ++j) {
+            if (bytes[j] == ';') {
+                params.push_back(0);
+            } else {
+                params.back() = params.back() * 10 + (bytes[j] - '0');
+            }
+        }
+        if (j >= bytes.size()) break;
+        for (const int p : params) {
+            switch (bytes[j]) {
+                case 'h':
+                case 'l':
+                    modes[p] = bytes[j] == 'h' ? 1 : 0;
+                    break;
+                case 's':
+                    saved[p].push_back(modes.count(p) ? modes[p] : -1);
+                    break;
+                case 'r':
+                    if (saved[p].empty()) break;
+                    if (saved[p].back() < 0) {
+                        modes.erase(p);
+                    } else {
+                        modes[p] = saved[p].back();
+                    }
+                    saved[p].pop_back();
+                    break;
+                default:
+                    break;
+            }
+        }
+        i = j;
+    }
+    const auto value = [&modes](int mode, const char* found) {
+        return modes.count(mode) ? std::to_string(modes[mode]) : std::string(found);
+    };
+    return "alternate=" + value(1049, "0") + " cursor=" + value(25, "1") +
+           " cursorkeys=" + value(1, "0") + " keypad=" + (keypad ? "1" : "0") +
+           " mouse=" + value(1002, "0") + "/" + value(1006, "0") +
+           " alt-keys=" + value(1036, "as found");
+}
+
+// A SIGTERM at many moments around the start and around the end: whatever the driver had
+// changed when it came is given back, termios modes and terminal modes alike.
+struct RaceCase {
+    const char* Name;
+    bool RealProgram;   // build/skelwright itself, else the driver alone
+    bool AroundTheEnd;  // after 'q' ends the run, else after the start
+    int LastDelayUs;
+    int StepUs;
+};
+
+void PrintTo(const RaceCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class TerminalSignalRace : public ::testing::TestWithParam<RaceCase> {};
+
+TEST_P(TerminalSignalRace, WhateverWasTakenIsGivenBack) {
+    const RaceCase& c = GetParam();
+    const std::string plain = ModesLeftBy("");
+    for (int delay = 0; delay <= c.LastDelayUs; delay += c.StepUs) {
+        TPtyChild child({80, 25, XtermUtf8()}, [&c] {
+            if (c.RealProgram) {
+                ::execl(SKELWRIGHT_BINARY, SKELWRIGHT_BINARY, static_cast<char*>(nullptr));
+                return 127;
+            }
+            auto driver = OpenOrReport();
+            if (!driver) return 3;
+            driver->Flush(SampleFrame(driver->Size()), {}, false);
+            Say("ready");
+            while (driver->GetEvent().KeyDown.CharCode() != 'q') {
+            }
+            return 0;
+        });
+        if (c.AroundTheEnd) {
+            ASSERT_TRUE(child.WaitForStdout("ready"));
+            child.Type("q");
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        ::kill(child.Pid(), SIGTERM);
+        const int status = child.Wait();
+        ASSERT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
+                    (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            << "at " << delay << " us: " << status;
+        EXPECT_EQ(ModesText(child.Modes()), ModesText(child.InitialModes()))
+            << "at " << delay << " us";
+        EXPECT_EQ(ModesLeftBy(child.Terminal()), plain)
+            << "at " << delay << " us: " << testing::PrintToString(child.Terminal());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, TerminalSignalRace,
+                         ::testing::Values(RaceCase{"DriverStart", false, false, 3000, 25},
+                                           RaceCase{"DriverEnd", false, true, 1500, 25},
+                                           RaceCase{"ProgramStart", true, false, 8000, 25}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
