@@ -7,12 +7,15 @@
 #include "app/run_application.h"
 #include "app/standard_descriptors.h"
 #include "framework/terminal/terminal_driver.h"
+#include "generator/pending_temporary_file.h"
 #include "shared/run_error.h"
 
 int main() {
     OpenMissingStandardDescriptors();
     InstallHeapErrorHandler();
     AddExitHook(TTerminalDriver::ReleaseForReport);
+    // A signal that ends the program during Begin Make takes the unfinished temporary file along.
+    TTerminalDriver::SetSignalCleanup(RemovePendingTemporaryFile);
     std::string error;
     std::unique_ptr<TTerminalDriver> terminal = TTerminalDriver::Open(error);
     if (!terminal) {
