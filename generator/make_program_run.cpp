@@ -9,6 +9,7 @@
 #include "generator/critical_error_hook.h"
 #include "generator/current_date.h"
 #include "generator/error_place.h"
+#include "generator/fatal_signal_cleanup.h"
 #include "generator/file_error_number.h"
 #include "generator/output_file.h"
 #include "generator/source_text.h"
@@ -16,17 +17,26 @@
 
 namespace {
 
-// Runs `operation` until it succeeds. A failure ends the program with the report for `place`;
-// a hardware-class failure first asks the critical-error handler whether to repeat it.
+// What a make holds while it runs: its file, and the handlers that remove the file's temporary
+// when a signal ends the program.
+struct TMake {
+    TOutputFile& File;
+    TFatalSignalCleanup& SignalCleanup;
+};
+
+// Runs `operation` until it succeeds. A failure ends the program with the report for `place`
+// (the temporary removed and the signals' dispositions as they were before the make); a
+// hardware-class failure first asks the critical-error handler whether to repeat it.
 template <class Operation>
-void Check(TOutputFile& file, TFileStep step, TErrorPlace place, Operation&& operation) {
+void Check(TMake& make, TFileStep step, TErrorPlace place, Operation&& operation) {
     for (;;) {
         const int error = operation();
         if (error == 0) return;
         if (error == EINTR) continue;
         const TFileErrorNumber number = ClassifyFileError(error, step);
         if (number.Critical && CallCriticalErrorHandler(number.Number)) continue;
-        file.Discard();
+        make.File.Discard();
+        make.SignalCleanup.Restore();
         RunError(number.Critical ? kCriticalErrorBase + number.Number : number.Number, place);
     }
 }
@@ -78,18 +88,20 @@ void RunMakeProgram(TProgramInfoRec& rec, unsigned year, TDiskFileName diskName)
                                rec.AuthorsName.View(), yearText};
 
     const TFileSignalsIgnored fileSignalsIgnored;
+    TFatalSignalCleanup signalCleanup;
     const std::string typed = rec.ProgramName.Str() + ".PAS";
     TOutputFile file(diskName != nullptr ? diskName(typed) : typed);
-    Check(file, TFileStep::Create, kCreatePlace, [&] { return file.Create(); });
+    TMake make{file, signalCleanup};
+    Check(make, TFileStep::Create, kCreatePlace, [&] { return file.Create(); });
 
     std::string statement;
     for (std::size_t s = 0; s < kWriteStatementCount; ++s) {
         statement.clear();
         AppendWriteStatement(statement, s, values);
         std::size_t done = 0;
-        Check(file, TFileStep::Write, WritePlace(s), [&] { return file.Write(statement, done); });
+        Check(make, TFileStep::Write, WritePlace(s), [&] { return file.Write(statement, done); });
     }
 
-    Check(file, TFileStep::Close, kClosePlace, [&] { return file.Close(); });
-    Check(file, TFileStep::Replace, kReplacePlace, [&] { return file.Replace(); });
+    Check(make, TFileStep::Close, kClosePlace, [&] { return file.Close(); });
+    Check(make, TFileStep::Replace, kReplacePlace, [&] { return file.Replace(); });
 }

@@ -23,5 +23,7 @@ void RunMakeProgram(TProgramInfoRec& rec, TDiskFileName diskName = nullptr);
 // (the name exactly as typed, followed by ".PAS", given to the file system as `diskName` turns
 // it) and writes the text for `year` in 178 checked statements; the text holds the name's bytes
 // as typed. Returns once the file is complete; any failed check ends the program with the
-// run-time error report, leaving an existing file of that name as it was.
+// run-time error report, leaving an existing file of that name as it was. While it runs, a
+// terminating signal left at its default disposition removes the temporary file before the
+// program dies of it (see TFatalSignalCleanup).
 void RunMakeProgram(TProgramInfoRec& rec, unsigned year, TDiskFileName diskName = nullptr);

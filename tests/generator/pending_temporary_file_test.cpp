@@ -1,21 +1,27 @@
-// A fatal signal in the middle of Begin Make: a handler that calls RemovePendingTemporaryFile
-// leaves neither the hidden temporary file nor a changed NAME.PAS behind.
+// A fatal signal in the middle of Begin Make leaves neither the hidden temporary file nor a
+// changed NAME.PAS behind: a handler of the program's own calls RemovePendingTemporaryFile, and
+// where the signal has its default disposition the make's own handler does it and the program
+// still dies of the signal. An ignored signal stays ignored.
 #include "generator/pending_temporary_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "child_process.h"
 #include "generator/make_program_run.h"
+#include "shared/run_error.h"
+#include "support/source_fixture.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -55,10 +61,22 @@ bool WaitFor(Condition done) {
     return true;
 }
 
-class PendingTemporaryFileTest : public ::testing::TestWithParam<int> {};
+// What the signal is set to when the make starts.
+enum class TDisposition { OwnHandler, Default, Ignored };
 
-TEST_P(PendingTemporaryFileTest, SignalMidMakeRemovesTheTemporaryAndKeepsTheOldFile) {
-    const int signal = GetParam();
+struct TSignalCase {
+    int Signal;
+    TDisposition Disposition;
+};
+
+void PrintTo(const TSignalCase& c, std::ostream* os) {
+    *os << sigabbrev_np(c.Signal) << " " << static_cast<int>(c.Disposition);
+}
+
+class PendingTemporaryFileTest : public ::testing::TestWithParam<TSignalCase> {};
+
+TEST_P(PendingTemporaryFileTest, SignalMidMakeLeavesNoTemporaryFile) {
+    const TSignalCase c = GetParam();
     if (::access("/usr/bin/strace", X_OK) != 0) {
         GTEST_SKIP() << "strace is not installed: nothing here can hold the make in its sync";
     }
@@ -69,12 +87,16 @@ TEST_P(PendingTemporaryFileTest, SignalMidMakeRemovesTheTemporaryAndKeepsTheOldF
     TChild maker = StartChild([&] {
         ::close(go[1]);
         ::alarm(60);
-        struct sigaction handler {};
-        handler.sa_handler = RemoveAndEnd;
-        sigemptyset(&handler.sa_mask);
-        ::sigaction(signal, &handler, nullptr);
-        char c = 0;
-        if (::read(go[0], &c, 1) != 1) ChildFail("go");
+        const rlimit noCore{0, 0};  // SIGQUIT would leave a core file in the folder
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        struct sigaction action {};
+        action.sa_handler = c.Disposition == TDisposition::OwnHandler ? RemoveAndEnd
+                            : c.Disposition == TDisposition::Default  ? SIG_DFL
+                                                                      : SIG_IGN;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(c.Signal, &action, nullptr);
+        char ch = 0;
+        if (::read(go[0], &ch, 1) != 1) ChildFail("go");
         if (::chdir(dir.Path().c_str()) != 0) ChildFail("chdir");
         TProgramInfoRec rec;
         RunMakeProgram(rec, kYear);
@@ -100,21 +122,102 @@ TEST_P(PendingTemporaryFileTest, SignalMidMakeRemovesTheTemporaryAndKeepsTheOldF
     ASSERT_EQ(::write(go[1], "g", 1), 1);
     ::close(go[1]);
     const bool pending = traced && WaitFor([&] { return HasTemporary(dir.Path()); });
-    ::kill(maker.Pid, signal);
+    ::kill(maker.Pid, c.Signal);
     const TChildResult result = WaitChild(maker);
     int status = 0;
     ::waitpid(tracer, &status, 0);
 
     ASSERT_TRUE(traced) << "strace did not attach";
     ASSERT_TRUE(pending) << "no temporary file showed";
-    EXPECT_EQ(result.ExitCode, kHandled) << "signal " << result.Signal << ": " << result.Output;
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"TVApp.PAS"});
-    EXPECT_EQ(ReadFile(dir / "TVApp.PAS"), kOldText);
+    switch (c.Disposition) {
+        case TDisposition::OwnHandler:
+            EXPECT_EQ(result.ExitCode, kHandled)
+                << "signal " << result.Signal << ": " << result.Output;
+            EXPECT_EQ(ReadFile(dir / "TVApp.PAS"), kOldText);
+            break;
+        case TDisposition::Default:
+            EXPECT_EQ(result.Signal, c.Signal)
+                << "exit " << result.ExitCode << ": " << result.Output;
+            EXPECT_EQ(ReadFile(dir / "TVApp.PAS"), kOldText);
+            break;
+        case TDisposition::Ignored:
+            EXPECT_EQ(result.ExitCode, 0) << "signal " << result.Signal << ": " << result.Output;
+            EXPECT_EQ(ReadFile(dir / "TVApp.PAS"), FixtureText());
+            break;
+    }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<TSignalCase>& info) {
+    static const char* const kKinds[] = {"OwnHandler", "Default", "Ignored"};
+    return std::string(sigabbrev_np(info.param.Signal)) +
+           kKinds[static_cast<int>(info.param.Disposition)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PendingTemporaryFileTest,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         ::testing::Values(TSignalCase{SIGTERM, TDisposition::OwnHandler},
+                                           TSignalCase{SIGHUP, TDisposition::OwnHandler},
+                                           TSignalCase{SIGQUIT, TDisposition::OwnHandler},
+                                           TSignalCase{SIGTERM, TDisposition::Default},
+                                           TSignalCase{SIGHUP, TDisposition::Default},
+                                           TSignalCase{SIGQUIT, TDisposition::Default},
+                                           TSignalCase{SIGINT, TDisposition::Default},
+                                           TSignalCase{SIGHUP, TDisposition::Ignored}),
+                         CaseName);
+
+// The dispositions as the child found them, one letter per signal: D default, I ignored, H a
+// handler. Safe in an exit hook (no allocation).
+constexpr int kWatched[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+
+void WriteDispositions() {
+    char line[std::size(kWatched) + 1];
+    for (std::size_t i = 0; i < std::size(kWatched); ++i) {
+        struct sigaction current {};
+        ::sigaction(kWatched[i], nullptr, &current);
+        line[i] = current.sa_handler == SIG_DFL ? 'D' : current.sa_handler == SIG_IGN ? 'I' : 'H';
+    }
+    line[std::size(kWatched)] = '\n';
+    if (::write(STDOUT_FILENO, line, sizeof line) < 0) ::_exit(252);
+}
+
+void SetDispositions() {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_DFL;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGQUIT, &action, nullptr);
+    action.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &action, nullptr);
+    action.sa_handler = RemoveAndEnd;
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+// After the make, by its end or by its failure report, every signal is as it was before.
+TEST(PendingTemporaryFile, MakePutsTheDispositionsBack) {
+    struct TEnd {
+        const char* Label;
+        const char* Name;  // the program's name; a folder of that name makes the make fail
+        bool Fails;
+    };
+    for (const TEnd& end : {TEnd{"success", "TVApp", false}, TEnd{"failure", "Folder", true}}) {
+        SCOPED_TRACE(end.Label);
+        TTempDir dir;
+        ASSERT_EQ(::mkdir((dir / "Folder.PAS").c_str(), 0755), 0);
+        const TChildResult result = RunInChild([&] {
+            if (::chdir(dir.Path().c_str()) != 0) ChildFail("chdir");
+            SetDispositions();
+            WriteDispositions();
+            AddExitHook(WriteDispositions);  // runs just before the failure report
+            TProgramInfoRec rec;
+            rec.ProgramName = end.Name;
+            RunMakeProgram(rec, kYear);
+            WriteDispositions();
+        });
+        EXPECT_EQ(result.Output.substr(0, 10), "DIDH\nDIDH\n") << result.Output;
+        EXPECT_EQ(result.ExitCode != 0, end.Fails) << result.Output;
+        EXPECT_EQ(result.Signal, 0);
+    }
+}
 
 TEST(PendingTemporaryFile, NothingPendingRemovesNothing) {
     TTempDir dir;

@@ -11,8 +11,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,10 +125,14 @@ void FileThatIsAMountPoint(const std::string& dir) {
     }
 }
 
+const char* const kProtectedSymlinks = "/proc/sys/fs/protected_symlinks";
+
 // A link that another user planted in a sticky folder, to a file only root may write.
 void StrangersLinkInStickyFolder(const std::string& dir) {
-    if (ReadFile("/proc/sys/fs/protected_symlinks") != "1\n") {
-        ChildWrite("skip: fs.protected_symlinks is off, so the kernel follows any link\n");
+    if (ReadFile(kProtectedSymlinks) != "1\n") {
+        ChildWrite(
+            "skip: fs.protected_symlinks went off while the test ran (another test "
+            "put it back?), so the kernel follows any link\n");
         ::_exit(0);
     }
     Folder(dir, 0, 0, 01777);
@@ -163,6 +170,50 @@ struct TKeepCase {
     gid_t Gid;
     mode_t Mode;
     TAttributes Attributes;
+    bool ProtectedSymlinks = false;  // the case needs the kernel's protected-symlinks rule on
+};
+
+// Sets a kernel setting under /proc/sys for the guard's life and puts the old value back when
+// it ends, however the test ends. Problem() says why it could not be set, if it could not.
+class TKernelSetting {
+  public:
+    TKernelSetting(std::string path, const std::string& value) : path_(std::move(path)) {
+        const std::string old = ReadFile(path_);
+        if (old.empty()) {
+            problem_ = "cannot read " + path_;
+            return;
+        }
+        if (old == value + "\n") return;
+        if (!Write(value)) {
+            problem_ = "cannot write " + path_ + ": " + std::strerror(errno);
+            return;
+        }
+        old_ = old;
+        if (ReadFile(path_) != value + "\n") problem_ = path_ + " does not keep " + value;
+    }
+    ~TKernelSetting() {
+        if (!old_.empty()) Write(old_);
+    }
+    TKernelSetting(const TKernelSetting&) = delete;
+    TKernelSetting& operator=(const TKernelSetting&) = delete;
+
+    const std::string& Problem() const { return problem_; }
+
+  private:
+    bool Write(const std::string& value) const {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool whole =
+            ::write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return whole;
+    }
+
+    std::string path_;
+    std::string old_;  // the value to put back; empty when nothing was changed
+    std::string problem_;
 };
 
 void PrintTo(const TKeepCase& c, std::ostream* os) {
@@ -240,6 +291,15 @@ class ReplaceOrWriteInPlaceTest : public ::testing::TestWithParam<TKeepCase> {};
 TEST_P(ReplaceOrWriteInPlaceTest, KeepsTheFileWhoseItIs) {
     const TKeepCase& c = GetParam();
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: files and links of other users";
+    // The rule is off on some machines (and in containers): turn it on for this case only.
+    std::optional<TKernelSetting> protectedSymlinks;
+    if (c.ProtectedSymlinks) {
+        protectedSymlinks.emplace(kProtectedSymlinks, "1");
+        if (!protectedSymlinks->Problem().empty()) {
+            GTEST_SKIP() << "the kernel's protected-symlinks rule is off and cannot be turned on ("
+                         << protectedSymlinks->Problem() << "), so the kernel follows any link";
+        }
+    }
     TTempDir dir;
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);  // the makers must reach their folder
     std::string observed = Observe(c, dir.Path());
@@ -349,7 +409,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ReplaceOrWriteInPlaceTest,
                                                      0,
                                                      0,
                                                      0600,
-                                                     {}}),
+                                                     {},
+                                                     true}),
                          [](const auto& info) { return std::string(info.param.Label); });
 
 }  // namespace

@@ -1,0 +1,27 @@
+// Removes a make's temporary file when a signal ends the program in the middle of the make.
+#pragma once
+
+#include <signal.h>
+
+#include <array>
+#include <cstddef>
+
+// For the life of a make: each of SIGTERM, SIGHUP, SIGQUIT and SIGINT whose disposition is the
+// default one (the program would simply die of it) gets a handler that removes the pending
+// temporary file and then dies of the same signal. A signal that is ignored or has a handler
+// already (the terminal driver's, which removes the file itself) is left as it is.
+class TFatalSignalCleanup {
+  public:
+    TFatalSignalCleanup();
+    ~TFatalSignalCleanup();
+    TFatalSignalCleanup(const TFatalSignalCleanup&) = delete;
+    TFatalSignalCleanup& operator=(const TFatalSignalCleanup&) = delete;
+
+    // Puts the dispositions back as they were (once; the destructor then does nothing).
+    void Restore();
+
+  private:
+    static constexpr std::size_t kCount = 4;
+    std::array<struct sigaction, kCount> saved_{};  // what each handled signal had
+    std::array<bool, kCount> installed_{};          // whether the handler was put in
+};
