@@ -1,15 +1,18 @@
-// Skelwright's main routine: a failed allocation ends the program with the failure report, the
-// terminal is taken (or the program says why it cannot run), and the application runs on it.
+// Skelwright's main routine: a failed allocation ends the program with the failure report;
+// arguments are carried out without the screen; otherwise the terminal is taken (or the program
+// says why it cannot run), and the application runs on it.
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/run_application.h"
+#include "app/run_command_line.h"
 #include "framework/terminal/terminal_driver.h"
 #include "shared/run_error.h"
 
-int main() {
+int main(int argc, char** argv) {
     InstallHeapErrorHandler();
+    if (argc > 1) return RunCommandLine(argc, argv);
     std::string error;
     std::unique_ptr<TTerminalDriver> terminal = TTerminalDriver::Open(error);
     if (!terminal) {
