@@ -76,6 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
             "skelwright: option '--quiet' needs --name, --description or --author\n" + kTryHelp}),
     [](const ::testing::TestParamInfo<TOptionCase>& info) { return info.param.Title; });
 
+TEST(PrintingOptions, UsageFitsAnEightyColumnTerminal) {
+    const std::string usage = kUsageText;
+    for (std::size_t start = 0, end; start < usage.size(); start = end + 1) {
+        end = usage.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << "the usage ends with a line end";
+        EXPECT_LT(end - start, 80u) << usage.substr(start, end - start);
+    }
+}
+
 TEST(PrintingOptions, UsageNamesEveryOptionTheFileAndTheExitCodes) {
     for (const char* part :
          {"--name", "-n,", "--description", "-d,", "--author", "-a,", "--quiet", "-q,", "--help",
