@@ -6,28 +6,48 @@ FUZZ_SECONDS ?= 15
 SHELL      := /bin/bash -o pipefail
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# No "Entering directory" lines from the make that cmake --build runs.
+MAKEFLAGS  += --no-print-directory
 
-.PHONY: all build run test test-release test-asan test-fuzz fuzz fuzz-build deps install clean
+.PHONY: all build configure program run test test-release test-asan test-fuzz fuzz fuzz-build \
+        deps install deb clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+# Everything: the program, the tests and the benchmarks.
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone.
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target skelwright
+
+run: program
 	./$(BUILD)/skelwright
 
-test: test-release test-asan test-fuzz
-	@scripts/test-summary $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+# Every stage runs even when one before it failed; the summary comes last and fails the target
+# when anything failed.
+test:
+	@status=0; \
+	$(MAKE) test-release || status=1; \
+	$(MAKE) test-asan || status=1; \
+	$(MAKE) test-fuzz || status=1; \
+	scripts/test-summary $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) || status=1; \
+	exit $$status
 
-test-release: build
+test-release:
+	@rm -f $(BUILD)/ctest.log
+	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) | tee $(BUILD)/ctest.log
 
 test-asan: deps
+	@rm -f $(ASAN_BUILD)/ctest.log
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSKELWRIGHT_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) | tee $(ASAN_BUILD)/ctest.log
@@ -35,19 +55,26 @@ test-asan: deps
 # The fuzz targets, built with clang; `make test` runs each briefly, `make fuzz` for longer and
 # keeps what it finds in the corpus.
 fuzz-build: deps
+	@rm -f $(FUZZ_BUILD)/fuzz.log
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DSKELWRIGHT_FUZZ=ON -DSKELWRIGHT_TESTS=OFF -DSKELWRIGHT_BENCH=OFF -DSKELWRIGHT_WERROR=OFF \
 	    $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 
 test-fuzz: fuzz-build
-	scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) 2>&1 | tee $(FUZZ_BUILD)/fuzz.log
 
 fuzz: fuzz-build
 	scripts/run-fuzzers $(FUZZ_BUILD) 300 --keep
 
-install: build
-	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
+# The stripped program into PREFIX/bin and its manual page into PREFIX/share/man/man1
+# (PREFIX defaults to /usr/local).
+install: program
+	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX),)
+
+# build/skelwright_VERSION_ARCH.deb: the program in /usr/bin and its manual page.
+deb: program
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,18 +1,21 @@
-// Skelwright's main routine: a failed allocation ends the program with the failure report, the
-// terminal is taken (or the program says why it cannot run), and the application runs on it.
+// Skelwright's main routine: a failed allocation ends the program with the failure report;
+// arguments are carried out without the screen; otherwise the terminal is taken (or the program
+// says why it cannot run), and the application runs on it.
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/run_application.h"
+#include "app/run_command_line.h"
 #include "app/standard_descriptors.h"
 #include "framework/terminal/terminal_driver.h"
 #include "generator/pending_temporary_file.h"
 #include "shared/run_error.h"
 
-int main() {
+int main(int argc, char** argv) {
     OpenMissingStandardDescriptors();
     InstallHeapErrorHandler();
+    if (argc > 1) return RunCommandLine(argc, argv);
     AddExitHook(TTerminalDriver::ReleaseForReport);
     // A signal that ends the program during Begin Make takes the unfinished temporary file along.
     TTerminalDriver::SetSignalCleanup(RemovePendingTemporaryFile);

@@ -1,0 +1,126 @@
+#include "cli/program_run.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kSetupFailed = 251;
+
+[[noreturn]] void SetupFailed(const std::string& what) {
+    const std::string line = what + ": " + std::strerror(errno) + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    ::_exit(kSetupFailed);
+}
+
+bool WriteProcFile(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return ok;
+}
+
+// In the child: a mount namespace of its own (a user namespace too when not root) and a tmpfs
+// on `dir`, filled up when `fill`.
+void MountScratch(const std::string& dir, const std::string& options, bool fill) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) SetupFailed("unshare");
+        if (!WriteProcFile("/proc/self/setgroups", "deny") ||
+            !WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            SetupFailed("user namespace map");
+        }
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        SetupFailed("private mounts");
+    }
+    unsigned long flags = MS_NOSUID | MS_NODEV;
+    std::string data = "mode=0777";
+    if (options == "ro") {
+        flags |= MS_RDONLY;
+    } else {
+        data += "," + options;
+    }
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", flags, data.c_str()) != 0) SetupFailed("mount");
+    if (!fill) return;
+    const int fd = ::open((dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) SetupFailed("filler");
+    const char zeros[512] = {};
+    while (::write(fd, zeros, sizeof zeros) > 0) {
+    }
+    while (::write(fd, zeros, 1) > 0) {
+    }
+    ::close(fd);
+}
+
+std::string ReadAll(int fd) {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            return out;
+        }
+    }
+}
+
+}  // namespace
+
+TProgramRun RunProgram(const TProgramStart& start) {
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+        TProgramRun failed;
+        failed.SetupFailure = "pipe failed";
+        return failed;
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(SKELWRIGHT_BINARY));
+    for (const std::string& a : start.Args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        const int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, STDIN_FILENO);
+        if (start.Mount) MountScratch(start.Dir, *start.Mount, start.FillMount);
+        if (::chdir(start.Dir.c_str()) != 0) SetupFailed("chdir " + start.Dir);
+        if (start.User && ::getuid() == 0) {
+            if (::setgid(*start.User) != 0 || ::setuid(*start.User) != 0) SetupFailed("setuid");
+        }
+        ::setenv("LC_ALL", start.Locale.c_str(), 1);
+        ::setenv("TERM", "xterm-256color", 1);
+        ::execv(SKELWRIGHT_BINARY, argv.data());
+        SetupFailed("exec");
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    TProgramRun run;
+    // The program writes little, so reading one pipe to its end and then the other cannot block.
+    run.Stdout = ReadAll(out[0]);
+    run.Stderr = ReadAll(err[0]);
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (run.ExitCode == kSetupFailed) run.SetupFailure = run.Stderr;
+    return run;
+}

@@ -1,0 +1,114 @@
+// `make deb`: the package CPack builds from the install rules holds the program in /usr/bin
+// (stripped, and it runs from a root of its own), the manual page gzipped, the copyright file
+// and the changelog; its dependencies are what dpkg-shlibdeps found; lintian finds no error.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "install/shell_command.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DebianPackage : public ::testing::Test {
+  protected:
+    // One package for all the tests here, built into a temporary folder.
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/skelwright-deb-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        dir_ = new fs::path(pattern);
+        const std::string command = "cd " + ShellQuote(SKELWRIGHT_BUILD_DIR) +
+                                    " && cpack -G DEB -B " + ShellQuote(dir_->string()) + " >" +
+                                    ShellQuote((*dir_ / "cpack.log").string()) + " 2>&1 && ls " +
+                                    ShellQuote(dir_->string()) + "/*.deb";
+        const TCommandResult made = RunShell(command);
+        if (made.ExitCode == 0) {
+            package_ = new std::string(made.Output.substr(0, made.Output.find('\n')));
+        }
+    }
+    static void TearDownTestSuite() {
+        if (dir_) fs::remove_all(*dir_);
+        delete dir_;
+        delete package_;
+        dir_ = nullptr;
+        package_ = nullptr;
+    }
+    void SetUp() override { ASSERT_NE(package_, nullptr) << "cpack failed; see its log above"; }
+    static std::string Field(const std::string& name) {
+        const TCommandResult r =
+            RunShell("dpkg-deb -f " + ShellQuote(*package_) + " " + ShellQuote(name));
+        return r.Output.substr(0, r.Output.find('\n'));
+    }
+
+    static fs::path* dir_;
+    static std::string* package_;
+};
+
+fs::path* DebianPackage::dir_ = nullptr;
+std::string* DebianPackage::package_ = nullptr;
+
+TEST_F(DebianPackage, NamedAfterTheProgramItsVersionAndTheMachine) {
+    const std::string arch = RunShell("dpkg --print-architecture").Output;
+    EXPECT_EQ(fs::path(*package_).filename().string(),
+              "skelwright_1.0_" + arch.substr(0, arch.find('\n')) + ".deb");
+    EXPECT_EQ(Field("Package"), "skelwright");
+    EXPECT_EQ(Field("Version"), "1.0");
+}
+
+TEST_F(DebianPackage, UnpackedIntoATemporaryRootTheProgramRuns) {
+    const fs::path root = *dir_ / "root";
+    ASSERT_EQ(
+        RunShell("dpkg-deb -x " + ShellQuote(*package_) + " " + ShellQuote(root.string())).ExitCode,
+        0);
+    const TCommandResult version =
+        RunShell(ShellQuote((root / "usr/bin/skelwright").string()) + " --version");
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Output, "skelwright 1.0\n");
+
+    const std::string listing =
+        RunShell("cd " + ShellQuote(root.string()) + " && find . -type f | sort").Output;
+    EXPECT_EQ(listing,
+              "./usr/bin/skelwright\n"
+              "./usr/share/doc/skelwright/changelog.gz\n"
+              "./usr/share/doc/skelwright/copyright\n"
+              "./usr/share/lintian/overrides/skelwright\n"
+              "./usr/share/man/man1/skelwright.1.gz\n");
+    const TCommandResult page =
+        RunShell("gzip -dc " + ShellQuote((root / "usr/share/man/man1/skelwright.1.gz").string()));
+    EXPECT_EQ(page.ExitCode, 0);
+    EXPECT_NE(page.Output.find(".SH OPTIONS"), std::string::npos);
+    // Stripped: no debugging sections left.
+    EXPECT_EQ(RunShell("readelf -S " + ShellQuote((root / "usr/bin/skelwright").string()) +
+                       " | grep -c '\\.debug_'")
+                  .Output,
+              "0\n");
+}
+
+TEST_F(DebianPackage, DependsOnWhatTheProgramLinks) {
+    const std::string needed =
+        RunShell("readelf -d " + ShellQuote(SKELWRIGHT_BINARY) + " | grep NEEDED").Output;
+    const std::string depends = Field("Depends");
+    EXPECT_NE(depends.find("libc6 (>= "), std::string::npos) << depends;
+    if (needed.find("libstdc++") == std::string::npos &&
+        needed.find("libncurses") == std::string::npos) {
+        // The release program carries the C++ runtime and ncursesw itself: libc alone.
+        EXPECT_EQ(depends.find(','), std::string::npos) << depends;
+    } else {
+        EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
+    }
+}
+
+TEST_F(DebianPackage, LintianFindsNoError) {
+    if (RunShell("command -v lintian >/dev/null").ExitCode != 0) {
+        GTEST_SKIP() << "lintian is not installed (scripts/install-deps installs it)";
+    }
+    const TCommandResult lint =
+        RunShell("lintian --fail-on error " + ShellQuote(*package_) + " 2>/dev/null");
+    EXPECT_EQ(lint.ExitCode, 0) << lint.Output;
+}
+
+}  // namespace
