@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "generator/make_program_run.h"
+#include "support/child_process.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
 

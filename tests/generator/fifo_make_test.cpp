@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
-#include "child_process.h"
 #include "fifo_reader.h"
 #include "generator/critical_error_hook.h"
 #include "generator/make_program_run.h"
+#include "support/child_process.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "child_process.h"
+#include "support/child_process.h"
 
 // Starts the reader and returns once it has the FIFO open (its "ready" line is read). Its
 // output is then all it read; WaitChild collects it.

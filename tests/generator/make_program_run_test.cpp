@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "fifo_reader.h"
+#include "support/child_process.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
 

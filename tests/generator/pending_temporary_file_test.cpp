@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
 #include "generator/make_program_run.h"
 #include "shared/run_error.h"
+#include "support/child_process.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
 

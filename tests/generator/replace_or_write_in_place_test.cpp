@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "child_process.h"
 #include "generator/make_program_run.h"
+#include "support/child_process.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
 
