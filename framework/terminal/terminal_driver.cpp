@@ -511,11 +511,7 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(int tty, std::string& err
     impl->ScreenSize = {COLS, LINES};
     impl->Writer = BuildCellWriter(impl->Traits);
 
-    // Eight-bit Meta only where the locale's text is seven-bit, so that bytes above 127 cannot
-    // be Latin-1 letters.
-    const bool sevenBit = codeset == "ANSI_X3.4-1968" || codeset == "ASCII";
-    impl->Decoder = TKeyDecoder(
-        TKeyDecoder::TOptions{impl->Traits.Utf8, !impl->Traits.Utf8 && sevenBit, EscDelayMs()});
+    impl->Decoder = TKeyDecoder(TKeyDecoder::OptionsForLocale(EscDelayMs()));
     // The terminal's own key sequences, where terminfo knows them, over the common forms.
     static constexpr std::pair<const char*, TKeyCode> kKeys[] = {
         {"kcuu1", kbUp},   {"kcud1", kbDown}, {"kcub1", kbLeft},    {"kcuf1", kbRight},
