@@ -55,12 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t step = 1 + (control >> 2) % 7;
     for (std::size_t i = step; i < bytes.size(); i += step) cuts.push_back(i);
 
+    // Without ESC and the eight-bit CSI and SS3 no key without a character comes out: a byte
+    // above 127 is text, never Alt, a function key or a cursor key.
+    const bool textOnly = bytes.find_first_of("\x1b\x8f\x9b") == std::string_view::npos;
+
     const std::vector<TEvent> whole = Decode(options, bytes, {});
     const std::vector<TEvent> split = Decode(options, bytes, cuts);
     if (whole.size() != split.size()) std::abort();
     for (std::size_t i = 0; i < whole.size(); ++i) {
         if (!Same(whole[i], split[i])) std::abort();
         const TEvent& e = whole[i];
+        if (textOnly && e.What == evKeyDown && e.KeyDown.CharCode() == 0) std::abort();
         // Mouse positions stay inside the 16-bit range of the events, and never negative.
         const TPoint at = e.Mouse.Where;
         if ((e.What & evMouse) && (at.x < 0 || at.y < 0 || at.x > 32767 || at.y > 32767)) {
