@@ -43,6 +43,7 @@ std::string Describe(const TEvent& e) {
 
 std::vector<std::string> DescribeAll(const std::vector<TEvent>& events) {
     std::vector<std::string> out;
+    out.reserve(events.size());
     for (const TEvent& e : events) out.push_back(Describe(e));
     return out;
 }
@@ -405,13 +406,13 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    nullptr,
                    TKeyDecoder::TText::Utf8,
-                   "\xc2\xa3\xe1\xf8x",
+                   "\xc2\xa3\xef\xbc\xa1\xe1\xf8x",
                    {K(0x009C), Ch('x')}},
         LocaleCase{"C.UTF-8",
                    nullptr,
                    nullptr,
                    TKeyDecoder::TText::Utf8,
-                   "\xc2\xa3\xe1\xf8x",
+                   "\xc2\xa3\xef\xbc\xa1\xe1\xf8x",
                    {K(0x009C), Ch('x')}},
         // Latin-1: 0x9B is a control code there, the eight-bit CSI.
         LocaleCase{"en_US.ISO-8859-1",
