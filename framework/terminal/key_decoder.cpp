@@ -1,6 +1,12 @@
 #include "framework/terminal/key_decoder.h"
 
-#include <charconv>
+#include <langinfo.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
 
 #include "framework/cp437.h"
 
@@ -9,6 +15,8 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1B;
 // A sequence longer than this is no key of any terminal: it is consumed and dropped.
 constexpr std::size_t kMaxSequence = 32;
+// The events hold 16-bit coordinates; a mouse report beyond them is clamped to the last one.
+constexpr int kMaxCoordinate = 32767;
 
 bool IsFinal(std::uint8_t b) {
     return b >= 0x40 && b <= 0x7E;
@@ -16,28 +24,49 @@ bool IsFinal(std::uint8_t b) {
 bool IsParameter(std::uint8_t b) {
     return b >= 0x20 && b <= 0x3F;
 }
+bool IsDigit(std::uint8_t b) {
+    return b >= '0' && b <= '9';
+}
 bool IsAlnum(std::uint8_t b) {
-    return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+    return IsDigit(b) || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
 }
 
-// The numbers of a CSI's parameter string "1;5" (an empty one counts as 0), at most a few.
+// The numbers of a CSI's parameter string "1;5" (an empty one counts as 0), at most a few. A
+// number too large for an int stays at INT_MAX; a field with anything but digits spoils the lot.
 struct TParams {
-    int Value[4] = {0, 0, 0, 0};
+    std::array<int, 4> Value{};
     int Count = 0;
+    bool Valid = true;
 };
+
+int SaturatingDigit(int value, int digit) {
+    return value > (INT_MAX - digit) / 10 ? INT_MAX : value * 10 + digit;
+}
 
 TParams ParseParams(std::string_view text) {
     TParams params;
-    while (params.Count < 4) {
-        const std::size_t semicolon = text.find(';');
-        const std::string_view field = text.substr(0, semicolon);
-        int value = 0;
-        std::from_chars(field.data(), field.data() + field.size(), value);
-        params.Value[params.Count++] = value;
-        if (semicolon == std::string_view::npos) break;
-        text.remove_prefix(semicolon + 1);
+    int value = 0;
+    for (const char c : text) {
+        if (c == ';') {
+            if (params.Count < static_cast<int>(params.Value.size())) {
+                params.Value.at(static_cast<std::size_t>(params.Count++)) = value;
+            }
+            value = 0;
+        } else if (IsDigit(static_cast<std::uint8_t>(c))) {
+            value = SaturatingDigit(value, c - '0');
+        } else {
+            params.Valid = false;
+        }
+    }
+    if (params.Count < static_cast<int>(params.Value.size())) {
+        params.Value.at(static_cast<std::size_t>(params.Count++)) = value;
     }
     return params;
+}
+
+// A 1-based coordinate of an SGR mouse report as a 0-based one inside what the events hold.
+int Coordinate(int oneBased) {
+    return std::clamp(oneBased - 1, 0, kMaxCoordinate);
 }
 
 // ESC [ n ~ (and rxvt's shifted and controlled forms with ^, $ and @ in place of ~).
@@ -133,6 +162,24 @@ std::uint8_t ButtonBit(int button) {
 
 }  // namespace
 
+TKeyDecoder::TOptions TKeyDecoder::OptionsForLocale(int escDelayMs) {
+    TOptions options;
+    options.EscDelayMs = escDelayMs;
+    const std::string_view codeset = nl_langinfo(CODESET);
+    if (codeset == "UTF-8" || codeset == "utf8" || MB_CUR_MAX != 1) return options;
+    bool any = false;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const std::wint_t wc = std::btowc(b);
+        // Control codes (Latin-1's 0x80 to 0x9F) are no characters of the text.
+        if (wc == WEOF || std::iswprint(wc) == 0) continue;
+        options.HighBytes.at(static_cast<std::size_t>(b - 0x80)) = static_cast<char32_t>(wc);
+        any = true;
+    }
+    // A seven-bit locale has no character above 127.
+    if (any) options.Text = TText::EightBit;
+    return options;
+}
+
 void TKeyDecoder::Feed(std::string_view bytes, std::int64_t nowMs, std::vector<TEvent>& events) {
     if (!bytes.empty()) Expire(nowMs, events);
     for (const char c : bytes) Byte(static_cast<std::uint8_t>(c), events);
@@ -174,7 +221,7 @@ bool TKeyDecoder::AddSequence(std::string_view bytes, TKeyCode code) {
     return true;
 }
 
-void TKeyDecoder::Emit(TKeyCode code, std::vector<TEvent>& events) const {
+void TKeyDecoder::Emit(TKeyCode code, std::vector<TEvent>& events) {
     if (code != kbNoKey) events.push_back(TEvent::Key(code));
 }
 
@@ -185,154 +232,174 @@ bool TKeyDecoder::Added(std::vector<TEvent>& events) const {
     return true;
 }
 
+void TKeyDecoder::Begin(TState state, std::string_view prefix) {
+    state_ = state;
+    seq_.assign(prefix);
+    overlong_ = false;
+}
+
+void TKeyDecoder::Keep(std::uint8_t b) {
+    if (seq_.size() < kMaxSequence) {
+        seq_.push_back(static_cast<char>(b));
+    } else {
+        overlong_ = true;
+    }
+}
+
 void TKeyDecoder::Byte(std::uint8_t b, std::vector<TEvent>& events) {
     switch (state_) {
         case TState::Ground:
             Ground(b, events);
             return;
-
         case TState::Escape:
-            if (b == '[') {
-                seq_.push_back('[');
-                state_ = TState::Csi;
-            } else if (b == 'O') {
-                seq_.push_back('O');
-                state_ = TState::Ss3;
-            } else if (b == '\t') {
-                state_ = TState::Ground;
-                Emit(kbShiftTab, events);  // the Linux console's Shift+Tab
-            } else if (IsAlnum(b)) {
-                state_ = TState::Ground;
-                Emit(GetAltCode(static_cast<char>(b)), events);
-            } else {
-                // No Alt form of that key exists: the ESC was the Esc key, and the byte is
-                // decoded on its own (a second ESC starts a sequence of its own).
-                state_ = TState::Ground;
-                Emit(kbEsc, events);
-                Ground(b, events);
-            }
+            Escape(b, events);
             return;
-
         case TState::Csi:
-            if (seq_ == "\x1b[" && b == '[') {
-                state_ = TState::ConsoleFKey;
-                seq_.push_back('[');
-            } else if (IsFinal(b) || b == '$') {
-                // '$' is an intermediate byte in the grammar, but rxvt ends its shifted keys
-                // with it (ESC [ 2 $); no key sequence uses it otherwise.
-                seq_.push_back(static_cast<char>(b));
-                FinishCsi(events);
-            } else if (IsParameter(b)) {
-                if (seq_.size() < kMaxSequence) {
-                    seq_.push_back(static_cast<char>(b));
-                } else {
-                    overlong_ = true;
-                }
-            } else {
-                // A control byte or ESC breaks the sequence off; it counts on its own.
-                state_ = TState::Ground;
-                Ground(b, events);
-            }
+            Csi(b, events);
             return;
-
         case TState::Ss3:
-            if (IsFinal(b)) {
-                seq_.push_back(static_cast<char>(b));
-                FinishSs3(events);
-            } else if (b >= '0' && b <= '9') {
-                // A modifier, as in ESC O 2 P.
-                if (seq_.size() < kMaxSequence) {
-                    seq_.push_back(static_cast<char>(b));
-                } else {
-                    overlong_ = true;
-                }
-            } else {
-                state_ = TState::Ground;
-                Ground(b, events);
-            }
+            Ss3(b, events);
             return;
-
         case TState::ConsoleFKey:
-            // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
-            state_ = TState::Ground;
-            seq_.push_back(static_cast<char>(b));
-            if (Added(events)) return;
-            if (b >= 'A' && b <= 'E') {
-                Emit(static_cast<TKeyCode>(kbF1 + ((b - 'A') << 8)), events);
-            } else if (b == kEsc) {
-                Ground(b, events);
-            }
+            ConsoleFKey(b, events);
             return;
-
         case TState::X10Mouse:
-            // ESC [ M and three bytes: button + 32, column + 33, row + 33.
-            seq_.push_back(static_cast<char>(b));
-            if (seq_.size() == 6) {
-                state_ = TState::Ground;
-                const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(seq_[i]); };
-                Mouse(at(3) - 32, at(4) - 33, at(5) - 33, false, events);
-            }
+            X10Mouse(b, events);
             return;
-
         case TState::Utf8:
-            if ((b & 0xC0) != 0x80) {
-                // The character broke off; what comes now stands on its own.
-                state_ = TState::Ground;
-                Ground(b, events);
-                return;
-            }
-            utf8Value_ = (utf8Value_ << 6) | (b & 0x3F);
-            if (--utf8Need_ == 0) {
-                state_ = TState::Ground;
-                const bool surrogate = utf8Value_ >= 0xD800 && utf8Value_ <= 0xDFFF;
-                if (utf8Value_ >= utf8Min_ && utf8Value_ <= 0x10FFFF && !surrogate) {
-                    Codepoint(utf8Value_, events);
-                }
-            }
+            Utf8(b, events);
             return;
     }
 }
 
 void TKeyDecoder::Ground(std::uint8_t b, std::vector<TEvent>& events) {
     if (b == kEsc) {
-        state_ = TState::Escape;
-        seq_.assign(1, '\x1b');
-        overlong_ = false;
+        Begin(TState::Escape, "\x1b");
     } else if (b < 0x20) {
         Control(b, events);
     } else if (b == 0x7F) {
         Emit(kbBack, events);
     } else if (b < 0x80) {
         Codepoint(b, events);
-    } else if (options_.Utf8) {
-        // A lead byte: 110xxxxx, 1110xxxx or 11110xxx; anything else cannot start a character.
-        if (b >= 0xC2 && b <= 0xDF) {
-            utf8Value_ = b & 0x1F, utf8Need_ = 1, utf8Min_ = 0x80;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            utf8Value_ = b & 0x0F, utf8Need_ = 2, utf8Min_ = 0x800;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            utf8Value_ = b & 0x07, utf8Need_ = 3, utf8Min_ = 0x10000;
-        } else {
-            return;
-        }
-        state_ = TState::Utf8;
-    } else if (options_.MetaBit) {
-        const std::uint8_t low = b & 0x7F;
-        if (IsAlnum(low)) Emit(GetAltCode(static_cast<char>(low)), events);
-    } else if (b == 0x9B) {
-        state_ = TState::Csi;  // the eight-bit CSI
-        seq_ = "\x1b[";
-        overlong_ = false;
-    } else if (b == 0x8F) {
-        state_ = TState::Ss3;  // the eight-bit SS3
-        seq_ = "\x1bO";
-        overlong_ = false;
-    } else if (b >= 0xA0) {
-        Codepoint(b, events);  // Latin-1 is the first 256 code points of Unicode
+    } else {
+        HighByte(b, events);
     }
 }
 
-void TKeyDecoder::Control(std::uint8_t b, std::vector<TEvent>& events) {
+void TKeyDecoder::HighByte(std::uint8_t b, std::vector<TEvent>& events) {
+    if (options_.Text == TText::EightBit) {
+        if (const char32_t cp = options_.HighBytes.at(b - 0x80U); cp != 0) {
+            Codepoint(cp, events);
+        } else if (b == 0x9B) {
+            Begin(TState::Csi, "\x1b[");  // the eight-bit CSI
+        } else if (b == 0x8F) {
+            Begin(TState::Ss3, "\x1bO");  // the eight-bit SS3
+        }
+        return;
+    }
+    // A lead byte: 110xxxxx, 1110xxxx or 11110xxx; anything else cannot start a character.
+    if (b >= 0xC2 && b <= 0xDF) {
+        utf8Value_ = b & 0x1FU, utf8Need_ = 1, utf8Min_ = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        utf8Value_ = b & 0x0FU, utf8Need_ = 2, utf8Min_ = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        utf8Value_ = b & 0x07U, utf8Need_ = 3, utf8Min_ = 0x10000;
+    } else {
+        return;
+    }
+    state_ = TState::Utf8;
+}
+
+void TKeyDecoder::Escape(std::uint8_t b, std::vector<TEvent>& events) {
+    if (b == '[') {
+        seq_.push_back('[');
+        state_ = TState::Csi;
+    } else if (b == 'O') {
+        seq_.push_back('O');
+        state_ = TState::Ss3;
+    } else if (b == '\t') {
+        state_ = TState::Ground;
+        Emit(kbShiftTab, events);  // the Linux console's Shift+Tab
+    } else if (IsAlnum(b)) {
+        state_ = TState::Ground;
+        Emit(GetAltCode(static_cast<char>(b)), events);
+    } else {
+        // No Alt form of that key exists: the ESC was the Esc key, and the byte is decoded on
+        // its own (a second ESC starts a sequence of its own).
+        state_ = TState::Ground;
+        Emit(kbEsc, events);
+        Ground(b, events);
+    }
+}
+
+void TKeyDecoder::Csi(std::uint8_t b, std::vector<TEvent>& events) {
+    if (seq_ == "\x1b[" && b == '[') {
+        state_ = TState::ConsoleFKey;
+        seq_.push_back('[');
+    } else if (IsFinal(b) || b == '$') {
+        // '$' is an intermediate byte in the grammar, but rxvt ends its shifted keys with it
+        // (ESC [ 2 $); no key sequence uses it otherwise.
+        seq_.push_back(static_cast<char>(b));
+        FinishCsi(events);
+    } else if (IsParameter(b)) {
+        Keep(b);
+    } else {
+        // A control byte or ESC breaks the sequence off; it counts on its own.
+        state_ = TState::Ground;
+        Ground(b, events);
+    }
+}
+
+void TKeyDecoder::Ss3(std::uint8_t b, std::vector<TEvent>& events) {
+    if (IsFinal(b)) {
+        seq_.push_back(static_cast<char>(b));
+        FinishSs3(events);
+    } else if (IsDigit(b)) {
+        Keep(b);  // a modifier, as in ESC O 2 P
+    } else {
+        state_ = TState::Ground;
+        Ground(b, events);
+    }
+}
+
+void TKeyDecoder::ConsoleFKey(std::uint8_t b, std::vector<TEvent>& events) {
+    // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+    state_ = TState::Ground;
+    seq_.push_back(static_cast<char>(b));
+    if (Added(events)) return;
+    if (b >= 'A' && b <= 'E') {
+        Emit(static_cast<TKeyCode>(kbF1 + ((b - 'A') << 8)), events);
+    } else if (b == kEsc) {
+        Ground(b, events);
+    }
+}
+
+void TKeyDecoder::X10Mouse(std::uint8_t b, std::vector<TEvent>& events) {
+    // ESC [ M and three bytes: button + 32, column + 33, row + 33.
+    seq_.push_back(static_cast<char>(b));
+    if (seq_.size() < 6) return;
+    state_ = TState::Ground;
+    const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(seq_.at(i)); };
+    Mouse(at(3) - 32, {std::max(at(4) - 33, 0), std::max(at(5) - 33, 0)}, false, events);
+}
+
+void TKeyDecoder::Utf8(std::uint8_t b, std::vector<TEvent>& events) {
+    if ((b & 0xC0U) != 0x80) {
+        // The character broke off; what comes now stands on its own.
+        state_ = TState::Ground;
+        Ground(b, events);
+        return;
+    }
+    utf8Value_ = (utf8Value_ << 6U) | (b & 0x3FU);
+    if (--utf8Need_ > 0) return;
+    state_ = TState::Ground;
+    const bool surrogate = utf8Value_ >= 0xD800 && utf8Value_ <= 0xDFFF;
+    if (utf8Value_ >= utf8Min_ && utf8Value_ <= 0x10FFFF && !surrogate) {
+        Codepoint(utf8Value_, events);
+    }
+}
+
+void TKeyDecoder::Control(std::uint8_t b, std::vector<TEvent>& events) const {
     switch (b) {
         case 0x00:  // Ctrl+Space
         case 0x03:  // Ctrl-C and Ctrl-\ (Ctrl-Break) are ignored while the program runs
@@ -359,7 +426,7 @@ void TKeyDecoder::Control(std::uint8_t b, std::vector<TEvent>& events) {
     }
 }
 
-void TKeyDecoder::Codepoint(char32_t cp, std::vector<TEvent>& events) {
+void TKeyDecoder::Codepoint(char32_t cp, std::vector<TEvent>& events) const {
     const int ch = UnicodeToCp437(cp);
     // Characters code page 437 lacks are ignored, and so are its pictures in the places of the
     // control codes (☺, ♪, ⌂, ...): as keys they would read as Ctrl+letter.
@@ -381,16 +448,15 @@ void TKeyDecoder::FinishCsi(std::vector<TEvent>& events) {
     if (!params.empty() && params.front() == '<') {
         // SGR mouse: ESC [ < button ; column ; row, M for a press or motion, m for a release.
         const TParams p = ParseParams(params.substr(1));
-        if ((final == 'M' || final == 'm') && p.Count == 3) {
-            Mouse(p.Value[0], p.Value[1] - 1, p.Value[2] - 1, final == 'm', events);
+        if ((final == 'M' || final == 'm') && p.Valid && p.Count == 3) {
+            Mouse(p.Value[0], {Coordinate(p.Value[1]), Coordinate(p.Value[2])}, final == 'm',
+                  events);
         }
         return;
     }
-    for (const char c : params) {
-        // Other private or intermediate forms are answers to queries, never keys.
-        if (!(c >= '0' && c <= '9') && c != ';') return;
-    }
+    // Other private or intermediate forms are answers to queries, never keys.
     const TParams p = ParseParams(params);
+    if (!p.Valid) return;
     if (final == '~' || final == '^' || final == '$' || final == '@') {
         Emit(TildeKey(p.Value[0]), events);  // modifiers after ';' are not told apart
     } else if (final == 'Z') {
@@ -409,18 +475,19 @@ void TKeyDecoder::FinishSs3(std::vector<TEvent>& events) {
     } else if (final >= 'p' && final <= 'y') {
         Codepoint(U'0' + (final - 'p'), events);  // keypad digits in application mode
     } else if (final >= 'j' && final <= 'o') {
-        Codepoint(U"*+,-./"[final - 'j'], events);
+        Codepoint(std::u32string_view(U"*+,-./").at(final - 'j'), events);
     } else {
         Emit(CursorKey(final), events);
     }
 }
 
-void TKeyDecoder::Mouse(int code, int x, int y, bool sgrRelease, std::vector<TEvent>& events) {
-    if (code < 0 || (code & (64 | 128)) != 0) return;  // the wheel and extra buttons
+void TKeyDecoder::Mouse(int code, TPoint where, bool sgrRelease, std::vector<TEvent>& events) {
+    // The wheel, extra buttons and codes no terminal sends.
+    if (code < 0 || code > 0xFF || (code & (64 | 128)) != 0) return;
     const bool motion = (code & 32) != 0;
     const int button = code & 3;
     TEvent e;
-    e.Mouse.Where = {x < 0 ? 0 : x, y < 0 ? 0 : y};
+    e.Mouse.Where = where;
     if (motion) {
         // With button-event tracking, motion comes only while a button is held.
         e.What = evMouseMove;

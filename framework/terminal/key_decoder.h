@@ -2,6 +2,7 @@
 // of the bytes and of the times they were read, so that it is tested without a terminal or a clock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -12,17 +13,30 @@
 
 class TKeyDecoder {
   public:
+    // How the terminal sends text, after the character set of the locale. A byte with the high
+    // bit set is always text or nothing, never Alt: Alt comes as ESC and the key.
+    enum class TText : std::uint8_t {
+        // A UTF-8 sequence is one character. Also for a seven-bit locale (C, POSIX), where the
+        // terminal most likely sends UTF-8 all the same; a byte that is no part of a well-formed
+        // UTF-8 character is dropped.
+        Utf8,
+        // One byte, one character, as HighBytes says (Latin-1, KOI8-R, ...).
+        EightBit,
+    };
+
     struct TOptions {
-        // Text arrives as UTF-8; otherwise one byte per character, read as Latin-1.
-        bool Utf8 = true;
-        // Only without UTF-8: a byte with the high bit set is Alt plus the character in its low
-        // seven bits (a terminal whose Meta key sets the eighth bit) instead of a Latin-1 letter.
-        bool MetaBit = false;
+        TText Text = TText::Utf8;
+        // EightBit only: the character that each byte from 0x80 to 0xFF stands for, 0 where the
+        // byte is none (then 0x8F and 0x9B are the eight-bit SS3 and CSI).
+        std::array<char32_t, 128> HighBytes{};
         // How long an ESC waits for the rest of its sequence before it counts as the Esc key.
         int EscDelayMs = 50;
     };
 
-    explicit TKeyDecoder(TOptions options) : options_(options) {}
+    // The options for the character set of the current LC_CTYPE locale.
+    static TOptions OptionsForLocale(int escDelayMs);
+
+    explicit TKeyDecoder(const TOptions& options) : options_(options) {}
     TKeyDecoder() : TKeyDecoder(TOptions{}) {}
 
     // Decodes `bytes`, read at `nowMs` (a monotonic clock in milliseconds), and appends the events
@@ -43,18 +57,32 @@ class TKeyDecoder {
     bool AddSequence(std::string_view bytes, TKeyCode code);
 
   private:
-    enum class TState { Ground, Escape, Csi, Ss3, ConsoleFKey, X10Mouse, Utf8 };
+    enum class TState : std::uint8_t { Ground, Escape, Csi, Ss3, ConsoleFKey, X10Mouse, Utf8 };
 
+    // One function per state: each takes the next byte in that state.
     void Byte(std::uint8_t b, std::vector<TEvent>& events);
     void Ground(std::uint8_t b, std::vector<TEvent>& events);
-    void Control(std::uint8_t b, std::vector<TEvent>& events);
-    void Codepoint(char32_t cp, std::vector<TEvent>& events);
+    void Escape(std::uint8_t b, std::vector<TEvent>& events);
+    void Csi(std::uint8_t b, std::vector<TEvent>& events);
+    void Ss3(std::uint8_t b, std::vector<TEvent>& events);
+    void ConsoleFKey(std::uint8_t b, std::vector<TEvent>& events);
+    void X10Mouse(std::uint8_t b, std::vector<TEvent>& events);
+    void Utf8(std::uint8_t b, std::vector<TEvent>& events);
+
+    // A byte with the high bit set in the ground state.
+    void HighByte(std::uint8_t b, std::vector<TEvent>& events);
+    // Starts a sequence: `prefix` is its first bytes, ESC first.
+    void Begin(TState state, std::string_view prefix);
+    // Keeps a byte of a sequence's parameters, or marks the sequence as too long.
+    void Keep(std::uint8_t b);
+    void Control(std::uint8_t b, std::vector<TEvent>& events) const;
+    void Codepoint(char32_t cp, std::vector<TEvent>& events) const;
     void FinishCsi(std::vector<TEvent>& events);
     void FinishSs3(std::vector<TEvent>& events);
-    void Mouse(int code, int x, int y, bool sgrRelease, std::vector<TEvent>& events);
+    void Mouse(int code, TPoint where, bool sgrRelease, std::vector<TEvent>& events);
     // Looks the finished sequence up among the added ones.
     bool Added(std::vector<TEvent>& events) const;
-    void Emit(TKeyCode code, std::vector<TEvent>& events) const;
+    static void Emit(TKeyCode code, std::vector<TEvent>& events);
 
     TOptions options_;
     std::map<std::string, TKeyCode, std::less<>> added_;

@@ -446,11 +446,8 @@ void TTerminalDriver::TImpl::LearnTerminal() {
 }
 
 void TTerminalDriver::TImpl::BuildDecoder() {
-    // Eight-bit Meta only where the locale's text is seven-bit, so that bytes above 127 cannot
-    // be Latin-1 letters.
-    const bool sevenBit = Codeset == "ANSI_X3.4-1968" || Codeset == "ASCII";
-    Decoder =
-        TKeyDecoder(TKeyDecoder::TOptions{Traits.Utf8, !Traits.Utf8 && sevenBit, EscDelayMs()});
+    // Bytes above 127 are text of the locale's character set; Alt comes as the ESC prefix.
+    Decoder = TKeyDecoder(TKeyDecoder::OptionsForLocale(EscDelayMs()));
     // The terminal's own key sequences, where terminfo knows them, over the common forms.
     static constexpr std::pair<const char*, TKeyCode> kKeys[] = {
         {"kcuu1", kbUp},   {"kcud1", kbDown}, {"kcub1", kbLeft},    {"kcuf1", kbRight},

@@ -42,13 +42,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte picks the decoder's mode and where the reads are cut.
     const std::uint8_t control = data[0];
     TKeyDecoder::TOptions options;
-    options.Utf8 = (control & 1) != 0;
-    options.MetaBit = (control & 2) != 0;
+    if ((control & 1) != 0) {
+        // An eight-bit character set: Latin-1's letters, its control codes left out; with the
+        // second bit also a character on 0x8F and 0x9B, the eight-bit SS3 and CSI elsewhere.
+        options.Text = TKeyDecoder::TText::EightBit;
+        for (char32_t b = 0xA0; b <= 0xFF; ++b) options.HighBytes.at(b - 0x80) = b;
+        if ((control & 2) != 0) options.HighBytes.at(0x0F) = options.HighBytes.at(0x1B) = U'x';
+    }
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
     std::vector<std::size_t> cuts;
     const std::size_t step = 1 + (control >> 2) % 7;
     for (std::size_t i = step; i < bytes.size(); i += step) cuts.push_back(i);
+
+    // Without ESC and the eight-bit CSI and SS3 no key without a character comes out: a byte
+    // above 127 is text, never Alt, a function key or a cursor key.
+    const bool textOnly = bytes.find_first_of("\x1b\x8f\x9b") == std::string_view::npos;
 
     const std::vector<TEvent> whole = Decode(options, bytes, {});
     const std::vector<TEvent> split = Decode(options, bytes, cuts);
@@ -56,7 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < whole.size(); ++i) {
         if (!Same(whole[i], split[i])) std::abort();
         const TEvent& e = whole[i];
-        if ((e.What & evMouse) && (e.Mouse.Where.x < 0 || e.Mouse.Where.y < 0)) std::abort();
+        if (textOnly && e.What == evKeyDown && e.KeyDown.CharCode() == 0) std::abort();
+        // Mouse positions stay inside the 16-bit range of the events, and never negative.
+        const TPoint at = e.Mouse.Where;
+        if ((e.What & evMouse) && (at.x < 0 || at.y < 0 || at.x > 32767 || at.y > 32767)) {
+            std::abort();
+        }
     }
     return 0;
 }

@@ -3,12 +3,20 @@
 #include "framework/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -35,6 +43,7 @@ std::string Describe(const TEvent& e) {
 
 std::vector<std::string> DescribeAll(const std::vector<TEvent>& events) {
     std::vector<std::string> out;
+    out.reserve(events.size());
     for (const TEvent& e : events) out.push_back(Describe(e));
     return out;
 }
@@ -83,8 +92,26 @@ std::string X10(int code, int x, int y) {
            static_cast<char>(33 + y);
 }
 
-constexpr TKeyDecoder::TOptions kLatin1{false, false, 50};
-constexpr TKeyDecoder::TOptions kMetaBit{false, true, 50};
+// One byte per character, with `table` giving the characters from 0x80 on.
+TKeyDecoder::TOptions EightBit(std::initializer_list<std::pair<std::uint8_t, char32_t>> table) {
+    TKeyDecoder::TOptions options;
+    options.Text = TKeyDecoder::TText::EightBit;
+    for (const auto& [byte, cp] : table) options.HighBytes.at(byte - 0x80U) = cp;
+    return options;
+}
+
+// Latin-1: the letters from 0xA0 on, control codes below.
+TKeyDecoder::TOptions Latin1() {
+    TKeyDecoder::TOptions options = EightBit({});
+    for (char32_t cp = 0xA0; cp <= 0xFF; ++cp) options.HighBytes.at(cp - 0x80) = cp;
+    return options;
+}
+
+TKeyDecoder::TOptions WithWait(int escDelayMs) {
+    TKeyDecoder::TOptions options;
+    options.EscDelayMs = escDelayMs;
+    return options;
+}
 
 const std::vector<DecodeCase>& Cases() {
     static const std::vector<DecodeCase> cases = {
@@ -118,20 +145,37 @@ const std::vector<DecodeCase>& Cases() {
         {"EscBracketAloneDropped", At0("\x1b["), {}},
         {"LinuxConsoleShiftTab", At0("\x1b\t"), {K(kbShiftTab)}},
 
-        // The meta bit, Latin-1 and UTF-8 text.
-        {"MetaBitIsAlt", At0("\xf8\xe1"), {K(kbAltX), K(kbAltA)}, kMetaBit},
-        {"MetaBitOnOtherKeyDropped", At0("\xa0"), {}, kMetaBit},
-        {"Latin1Letter", At0("\xe9\xfc"), {K(0x0082), K(0x0081)}, kLatin1},
+        // A byte with the high bit set is text, never Alt: UTF-8, Latin-1 and other eight-bit
+        // character sets.
+        {"Utf8PoundIsNoAltB", At0("\xc2\xa3"), {K(0x009C)}},
+        {"Utf8FullwidthAIsNoAltO", At0("\xef\xbc\xa1"), {}},
+        {"MetaBitBytesAreNoAlt",
+         At0("\xf8\xe1"
+             "a"),
+         {Ch('a')}},
+        {"Latin1Letter", At0("\xe9\xfc"), {K(0x0082), K(0x0081)}, Latin1()},
+        {"Latin1PoundIsNoAltB", At0("\xa3\xf8\xe1"), {K(0x009C), K(0x00A0)}, Latin1()},
         {"Latin1WithoutCp437Dropped",
          At0("\xfe"
              "a"),
          {Ch('a')},
-         kLatin1},
+         Latin1()},
+        {"Latin1ControlCodeDropped",
+         At0("\x85"
+             "a"),
+         {Ch('a')},
+         Latin1()},
         {"EightBitCsi",
          At0("\x9b"
              "A"),
          {K(kbUp)},
-         kLatin1},
+         Latin1()},
+        {"EightBitCharacterOnTheCsiByte",
+         At0("\x9b"
+             "A"),
+         {K(0x00F5), Ch('A')},
+         EightBit({{0x9B, U'\u2321'}})},
+        {"EightBitUtf8IsTwoCharacters", At0("\xc4\xa5"), {K(0x008E), K(0x009D)}, Latin1()},
         {"Utf8Letters", At0("\xc3\xa9\xc3\xbc\xc3\x91"), {K(0x0082), K(0x0081), K(0x00A5)}},
         {"Utf8BoxAndShade", At0("\xe2\x94\x80\xe2\x96\x91"), {K(0x00C4), K(0x00B0)}},
         {"Utf8WithoutCp437Dropped",
@@ -190,6 +234,15 @@ const std::vector<DecodeCase>& Cases() {
         {"SgrModifiersIgnored", At0("\x1b[<16;3;4M"), {Down(2, 3)}},
         {"SgrFarCoordinates", At0("\x1b[<0;300;100M"), {Down(299, 99)}},
         {"SgrWheelDropped", At0("\x1b[<64;5;5M\x1b[<65;5;5M"), {}},
+        {"SgrZeroCoordinatesAreTheFirstCell", At0("\x1b[<0;0;0M"), {Down(0, 0)}},
+        {"SgrHugeColumnClamped", At0("\x1b[<0;99999999999;5M"), {Down(32767, 4)}},
+        {"SgrRowPastIntClamped", At0("\x1b[<0;5;2147483648M"), {Down(4, 32767)}},
+        {"SgrNegativeCoordinateDropped",
+         At0("\x1b[<0;-2147483648;5M"
+             "a"),
+         {Ch('a')}},
+        {"SgrHugeButtonDropped", At0("\x1b[<2147483647;1;1M\x1b[<99999999999;1;1M"), {}},
+        {"SgrButtonPastByteDropped", At0("\x1b[<256;1;1M"), {}},
         {"X10PressDragRelease",
          At0(X10(0, 9, 4) + X10(32, 10, 4) + X10(3, 10, 4)),
          {Down(9, 4), Move(10, 4), Up(10, 4)}},
@@ -197,6 +250,8 @@ const std::vector<DecodeCase>& Cases() {
 
         // Unknown and broken sequences are consumed, and nothing after them is lost.
         {"UnknownTildeDropped", At0("\x1b[99~x"), {Ch('x')}},
+        {"HugeTildeNumberDropped", At0("\x1b[4294967298~\x1b[99999999999~"), {}},
+        {"HugeModifierIgnored", At0("\x1b[1;99999999999A"), {K(kbUp)}},
         {"QueryAnswerDropped",
          At0("\x1b[?1;2c"
              "a"),
@@ -222,8 +277,8 @@ const std::vector<DecodeCase>& Cases() {
         {"SplitSequenceAfterTheWait", {{"\x1b[", 0}, {"A", 100}}, {Ch('A')}},
         {"SplitMouseReport", {{"\x1b[<0;1", 0}, {"0;5M", 10}}, {Down(9, 4)}},
         {"SplitUtf8", {{"\xe2\x96", 0}, {"\x91", 10}}, {K(0x00B0)}},
-        {"LongerWaitFromTheUser", {{"\x1b", 0}, {"x", 150}}, {K(kbAltX)}, {true, false, 200}},
-        {"NoWait", {{"\x1b", 0}, {"", 0}, {"x", 0}}, {K(kbEsc), Ch('x')}, {true, false, 0}},
+        {"LongerWaitFromTheUser", {{"\x1b", 0}, {"x", 150}}, {K(kbAltX)}, WithWait(200)},
+        {"NoWait", {{"\x1b", 0}, {"", 0}, {"x", 0}}, {K(kbEsc), Ch('x')}, WithWait(0)},
 
         // Sequences the driver adds from terminfo.
         {"AddedSequence", At0("\x1b[L"), {K(kbIns)}, {}, {{"\x1b[L", kbIns}}},
@@ -298,5 +353,224 @@ TEST(KeyDecoderAdded, RefusesWhatIsNoCompleteEscapeSequence) {
         EXPECT_FALSE(decoder.AddSequence(bytes, kbF1)) << bytes;
     }
 }
+
+// The decoder's options from the locale's character set. The eight-bit locales are compiled into
+// a temporary folder, so that the test needs none installed.
+struct LocaleCase {
+    const char* Name;
+    const char* Source;  // localedef's input and character map, or null for a built-in locale
+    const char* Charmap;
+    TKeyDecoder::TText Text;
+    std::string Typed;
+    std::vector<TEvent> Expected;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class KeyDecoderLocale : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(KeyDecoderLocale, ReadsHighBytesAsTheLocalesText) {
+    const LocaleCase& c = GetParam();
+    TTempDir dir;
+    if (c.Source != nullptr) {
+        const std::string command = std::string("localedef -i ") + c.Source + " -f " + c.Charmap +
+                                    " " + (dir / c.Name) + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {  // 1: warnings only
+            GTEST_SKIP() << "localedef cannot build " << c.Name << " (package locales missing?)";
+        }
+        ASSERT_EQ(::setenv("LOCPATH", dir.Path().c_str(), 1), 0);
+    }
+    const std::string old = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, c.Name), nullptr) << c.Name;
+    const TKeyDecoder::TOptions options = TKeyDecoder::OptionsForLocale(25);
+    std::setlocale(LC_CTYPE, old.c_str());
+    ::unsetenv("LOCPATH");
+
+    EXPECT_EQ(options.Text, c.Text);
+    EXPECT_EQ(options.EscDelayMs, 25);
+    TKeyDecoder decoder(options);
+    std::vector<TEvent> events;
+    decoder.Feed(c.Typed, 0, events);
+    decoder.Expire(1000, events);
+    EXPECT_EQ(DescribeAll(events), DescribeAll(c.Expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, KeyDecoderLocale,
+    ::testing::Values(
+        // Seven-bit: what a UTF-8 terminal sends is still its character, a stray byte nothing.
+        LocaleCase{"C",
+                   nullptr,
+                   nullptr,
+                   TKeyDecoder::TText::Utf8,
+                   "\xc2\xa3\xef\xbc\xa1\xe1\xf8x",
+                   {K(0x009C), Ch('x')}},
+        LocaleCase{"C.UTF-8",
+                   nullptr,
+                   nullptr,
+                   TKeyDecoder::TText::Utf8,
+                   "\xc2\xa3\xef\xbc\xa1\xe1\xf8x",
+                   {K(0x009C), Ch('x')}},
+        // Latin-1: 0x9B is a control code there, the eight-bit CSI.
+        LocaleCase{"en_US.ISO-8859-1",
+                   "en_US",
+                   "ISO-8859-1",
+                   TKeyDecoder::TText::EightBit,
+                   "\xa3\xe9\x9b"
+                   "A",
+                   {K(0x009C), K(0x0082), K(kbUp)}},
+        // KOI8-R: 0x9B is the integral's lower half, 0x80 a line; its Cyrillic letters are not
+        // in code page 437.
+        LocaleCase{"ru_RU.KOI8-R",
+                   "ru_RU",
+                   "KOI8-R",
+                   TKeyDecoder::TText::EightBit,
+                   "\x9b\x80\xc1"
+                   "A",
+                   {K(0x00F5), K(0x00C4), Ch('A')}}),
+    [](const auto& info) {
+        std::string name = info.param.Name;
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+        return name;
+    });
+
+}  // namespace
+
+// The terminfo entries of real terminals: with keypad transmit mode on, each sends its key
+// capabilities, which the driver adds to the decoder. Curses last: its macros clash with names.
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+
+namespace {
+
+struct TerminfoKey {
+    const char* Capability;
+    TKeyCode Code;
+    bool Added;  // the driver adds it; the others (shifted forms) the decoder knows by itself
+};
+
+constexpr TerminfoKey kTerminfoKeys[] = {
+    {"kcuu1", kbUp, true},
+    {"kcud1", kbDown, true},
+    {"kcub1", kbLeft, true},
+    {"kcuf1", kbRight, true},
+    {"khome", kbHome, true},
+    {"kend", kbEnd, true},
+    {"kich1", kbIns, true},
+    {"kdch1", kbDel, true},
+    {"kpp", kbPgUp, true},
+    {"knp", kbPgDn, true},
+    {"kcbt", kbShiftTab, true},
+    {"kent", kbEnter, true},
+    {"kf1", kbF1, true},
+    {"kf2", kbF2, true},
+    {"kf3", kbF3, true},
+    {"kf4", kbF4, true},
+    {"kf5", kbF5, true},
+    {"kf6", kbF6, true},
+    {"kf7", kbF7, true},
+    {"kf8", kbF8, true},
+    {"kf9", kbF9, true},
+    {"kf10", kbF10, true},
+    {"kf11", kbF11, true},
+    {"kf12", kbF12, true},
+    // Shift with a cursor key: modifiers are not told apart, the key is the plain one.
+    {"kri", kbUp, false},
+    {"kind", kbDown, false},
+    {"kLFT", kbLeft, false},
+    {"kRIT", kbRight, false},
+    {"kHOM", kbHome, false},
+    {"kEND", kbEnd, false},
+    {"kIC", kbIns, false},
+    {"kDC", kbDel, false},
+    {"kPRV", kbPgUp, false},
+    {"kNXT", kbPgDn, false},
+};
+
+// The forms xterm sends, which must decode whatever the terminfo entry added.
+const std::vector<std::pair<std::string, TKeyCode>>& XtermForms() {
+    static const std::vector<std::pair<std::string, TKeyCode>> forms = {
+        {"\x1b[A", kbUp},       {"\x1b[B", kbDown},  {"\x1b[C", kbRight}, {"\x1b[D", kbLeft},
+        {"\x1bOA", kbUp},       {"\x1bOB", kbDown},  {"\x1bOC", kbRight}, {"\x1bOD", kbLeft},
+        {"\x1b[H", kbHome},     {"\x1b[F", kbEnd},   {"\x1bOH", kbHome},  {"\x1bOF", kbEnd},
+        {"\x1b[2~", kbIns},     {"\x1b[3~", kbDel},  {"\x1b[5~", kbPgUp}, {"\x1b[6~", kbPgDn},
+        {"\x1b[Z", kbShiftTab}, {"\x1bOM", kbEnter}, {"\x1bOP", kbF1},    {"\x1bOQ", kbF2},
+        {"\x1bOR", kbF3},       {"\x1bOS", kbF4},    {"\x1b[15~", kbF5},  {"\x1b[17~", kbF6},
+        {"\x1b[18~", kbF7},     {"\x1b[19~", kbF8},  {"\x1b[20~", kbF9},  {"\x1b[21~", kbF10},
+        {"\x1b[23~", kbF11},    {"\x1b[24~", kbF12}, {"\x1b[1;2A", kbUp}, {"\x1b[3;5~", kbDel},
+    };
+    return forms;
+}
+
+std::string Visible(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) out += c == '\x1b' ? std::string("\\E") : std::string(1, c);
+    return out;
+}
+
+// The key capabilities of terminal type `term` that it has, or nothing without an entry.
+std::vector<std::pair<TerminfoKey, std::string>> ReadKeys(const char* term, bool& found) {
+    std::vector<std::pair<TerminfoKey, std::string>> keys;
+    int status = 0;
+    found = setupterm(term, STDERR_FILENO, &status) == OK;
+    if (!found) return keys;
+    for (const TerminfoKey& key : kTerminfoKeys) {
+        const char* value = tigetstr(key.Capability);
+        if (value != nullptr && value != reinterpret_cast<char*>(-1)) keys.emplace_back(key, value);
+    }
+    del_curterm(cur_term);
+    return keys;
+}
+
+std::vector<TEvent> DecodeOnce(TKeyDecoder& decoder, const std::string& bytes) {
+    std::vector<TEvent> events;
+    decoder.Feed(bytes, 0, events);
+    decoder.Expire(1000, events);
+    return events;
+}
+
+class TerminfoKeys : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TerminfoKeys, DecodeToTheirKeys) {
+    bool found = false;
+    const auto keys = ReadKeys(GetParam(), found);
+    if (!found) GTEST_SKIP() << "no terminfo entry for " << GetParam();
+    ASSERT_FALSE(keys.empty());
+
+    // As the driver sets it up, and with nothing added: the decoder knows every form itself.
+    for (const bool added : {true, false}) {
+        TKeyDecoder decoder;
+        if (added) {
+            for (const auto& [key, bytes] : keys) {
+                // The Linux console's Shift+Tab, ESC TAB, is no ESC [ or ESC O sequence.
+                if (key.Added && bytes != "\x1b\t") {
+                    EXPECT_TRUE(decoder.AddSequence(bytes, key.Code));
+                }
+            }
+        }
+        for (const auto& [key, bytes] : keys) {
+            EXPECT_EQ(DescribeAll(DecodeOnce(decoder, bytes)), DescribeAll({K(key.Code)}))
+                << key.Capability << "=" << Visible(bytes) << (added ? ", added" : "");
+        }
+        for (const auto& [bytes, code] : XtermForms()) {
+            EXPECT_EQ(DescribeAll(DecodeOnce(decoder, bytes)), DescribeAll({K(code)}))
+                << Visible(bytes) << (added ? ", added" : "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminfoKeys,
+                         ::testing::Values("xterm", "xterm-256color", "st-256color",
+                                           "rxvt-unicode-256color", "linux", "screen",
+                                           "tmux-256color", "mlterm", "vte-256color", "putty"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name) c = c == '-' ? '_' : c;
+                             return name;
+                         });
 
 }  // namespace
