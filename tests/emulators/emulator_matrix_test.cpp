@@ -1,0 +1,224 @@
+// build/skelwright in real terminal emulators on a virtual X server, each with its default
+// settings: the whole make typed with real key events (an edit that needs Home, Delete and
+// Insert among them), and a run with the mouse and a resize of the window. Every step is checked
+// on a screenshot of the window, so a failure names the step that did not happen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emulators/emulator_session.h"
+#include "emulators/x_server.h"
+#include "support/source_fixture.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+void PrintTo(const TEmulatorKind& kind, std::ostream* out) {
+    *out << kind.Name;
+}
+
+namespace {
+
+// The emulators, each at 80x25 by its geometry option.
+const TEmulatorKind kEmulators[] = {
+    {"xterm_utf8", {"xterm", "-geometry", "80x25", "-e"}, "C.UTF-8"},
+    {"xterm_c", {"xterm", "-geometry", "80x25", "-e"}, "C"},
+    {"urxvt", {"urxvt", "-geometry", "80x25", "-e"}, "C.UTF-8"},
+    {"st", {"stterm", "-g", "80x25", "-e"}, "C.UTF-8"},
+    {"mlterm", {"mlterm", "-g", "80x25", "-e"}, "C.UTF-8"},
+    // --no-remote: its own process, not a tab of another lxterminal on the display.
+    {"lxterminal", {"lxterminal", "--no-remote", "--geometry=80x25", "-e"}, "C.UTF-8"},
+};
+
+// Cells of the 80x25 screen that tell what the program shows: each is blank in the grey of the
+// menu bar and the dialogs (black on light grey) exactly when the view named is there, and
+// shows the desktop's pattern otherwise.
+struct TCell {
+    int Column;
+    int Row;
+};
+constexpr TCell kMenuBarBlank{70, 0};
+constexpr TCell kDesktop{5, 10};
+constexpr TCell kAboutBox{40, 7};         // the About box's first inner row
+constexpr TCell kFileMenu{8, 3};          // the File menu's box, right of "Exit"
+constexpr TCell kProgramInfo{20, 4};      // the Program Information dialog's first inner row
+constexpr TCell kNotice{19, 8};           // the completion notice's first inner row
+constexpr TCell kAboutBoxMoved{17, 9};    // the About box dragged 5 left and 2 down
+constexpr TCell kAboutTopBorder{50, 6};   // right of the title
+constexpr TCell kAboutMovedClose{18, 8};  // the close icon's square after the drag
+
+class EmulatorMatrix : public ::testing::TestWithParam<TEmulatorKind> {
+  protected:
+    void SetUp() override {
+        server_ = std::make_unique<TXServer>(logs_ / "xvfb.log");
+        if (!server_->Started()) GTEST_SKIP() << "no X server: " << server_->WhyNot();
+        session_ = std::make_unique<TEmulatorSession>(GetParam(), server_->Display());
+    }
+
+    std::string Name() const { return GetParam().Name; }
+
+    // Starts the emulator and waits for the program's first screen: the menu bar, the desktop
+    // and the About box. Learns the grey of the menu bar; keeps a picture of the screen.
+    ::testing::AssertionResult StartToAboutBox(const std::string& run) {
+        if (!session_->Start()) {
+            return ::testing::AssertionFailure() << Name() << ": " << session_->Failure();
+        }
+        if (session_->Size().Columns < 80 || session_->Size().Rows < 25) {
+            return ::testing::AssertionFailure()
+                   << Name() << ": the terminal is only " << session_->Size().Columns << "x"
+                   << session_->Size().Rows;
+        }
+        const bool shown = session_->WaitForPicture([&](const TScreenPicture& picture) {
+            const TCellGrid& grid = session_->Grid();
+            grey_ = picture.CellColour(grid, kMenuBarBlank.Column, kMenuBarBlank.Row);
+            return picture.CellIsBlankIn(grid, kMenuBarBlank.Column, kMenuBarBlank.Row, grey_) &&
+                   !picture.CellIsBlankIn(grid, kDesktop.Column, kDesktop.Row, grey_) &&
+                   picture.CellIsBlankIn(grid, kAboutBox.Column, kAboutBox.Row, grey_);
+        });
+        const std::string first = session_->SavePicture(Name() + "-" + run + "-first-screen");
+        std::cout << Name() << ": the first screen is in " << first << "\n";
+        if (!shown) return Failed("at the start the menu bar, the desktop and the About box");
+        return ::testing::AssertionSuccess();
+    }
+
+    // Waits until `cell` shows (or no longer shows) a blank grey cell.
+    bool WaitForCell(TCell cell, bool grey) {
+        return session_->WaitForPicture([&](const TScreenPicture& picture) {
+            return picture.CellIsBlankIn(session_->Grid(), cell.Column, cell.Row, grey_) == grey;
+        });
+    }
+
+    // A step: its input, then the condition that shows it worked; on failure the step named,
+    // with what the program and the folder show.
+    ::testing::AssertionResult Step(const std::string& what, bool sent,
+                                    const std::function<bool()>& done) {
+        if (!sent) return Failed(what + ": xdotool failed");
+        if (!done()) return Failed(what);
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult Failed(const std::string& what) {
+        std::string state;
+        if (const auto status = session_->WaitForExit(std::chrono::milliseconds(0))) {
+            state = "the program ended with exit code " + std::to_string(*status);
+        } else {
+            state = session_->ProgramRunning() ? "the program still runs" : "no program runs";
+        }
+        std::string files;
+        for (const std::string& name : ListDir(session_->WorkDir())) files += " " + name;
+        const std::string picture = session_->SavePicture(Name() + "-failed");
+        return ::testing::AssertionFailure()
+               << Name() << ": " << what << " did not happen; " << state
+               << "; files in its folder:" << (files.empty() ? " none" : files) << "; screenshot "
+               << picture << "; emulator log: " << session_->Log();
+    }
+
+    // The end: the exit code 0 and the terminal's modes as they were before the program.
+    void ExpectEndedCleanly() {
+        const auto status = session_->WaitForExit(std::chrono::seconds(10));
+        ASSERT_TRUE(status.has_value()) << Failed("the end after Alt-X");
+        EXPECT_EQ(*status, 0) << Name();
+        EXPECT_FALSE(session_->SttyBefore().empty()) << Name();
+        EXPECT_EQ(session_->SttyAfter(), session_->SttyBefore())
+            << Name() << ": the terminal's modes were not given back";
+    }
+
+    TTempDir logsDir_;
+    fs::path logs_{logsDir_.Path()};
+    std::unique_ptr<TXServer> server_;
+    std::unique_ptr<TEmulatorSession> session_;
+    TRgb grey_;
+};
+
+// The make with the keyboard. The name is typed as "Xello" and mended with Home, Delete, "H";
+// the description "Zero apps" becomes "Hero apps" by Home, Insert (overwrite) and "Hero". A key
+// that does not arrive leaves another text in the file ("XelloH", "HXello", "HeroZero apps").
+TEST_P(EmulatorMatrix, TypedMakeWritesTheFileAndGivesTheTerminalBack) {
+    ASSERT_TRUE(StartToAboutBox("keys"));
+    ASSERT_TRUE(Step("after Enter the About box closing", session_->Keys({"Return"}),
+                     [&] { return WaitForCell(kAboutBox, false); }));
+    ASSERT_TRUE(Step("after Alt+P the Program Information dialog opening",
+                     session_->Keys({"alt+p"}), [&] { return WaitForCell(kProgramInfo, true); }));
+    const bool typed = session_->Type("Xello") && session_->Keys({"Home", "Delete"}) &&
+                       session_->Type("H") && session_->Keys({"Tab"}) &&
+                       session_->Type("Zero apps") && session_->Keys({"Home", "Insert"}) &&
+                       session_->Type("Hero") && session_->Keys({"Tab"}) &&
+                       session_->Type("Ada Lovelace");
+    ASSERT_TRUE(Step("after the typing and Enter the dialog closing",
+                     typed && session_->Keys({"Return"}),
+                     [&] { return WaitForCell(kProgramInfo, false); }));
+    ASSERT_TRUE(Step("after Alt+B the notice \"Operation Complete\" showing",
+                     session_->Keys({"alt+b"}), [&] { return WaitForCell(kNotice, true); }));
+    ASSERT_TRUE(Step("after Enter the notice closing", session_->Keys({"Return"}),
+                     [&] { return WaitForCell(kNotice, false); }));
+    ASSERT_TRUE(session_->Keys({"alt+x"}));
+    ExpectEndedCleanly();
+
+    const std::string expected =
+        ExpectedSourceText("Hello", "Hero apps", "Ada Lovelace", ThisYear());
+    const std::vector<std::string> names = ListDir(session_->WorkDir());
+    ASSERT_EQ(names, std::vector<std::string>{"Hello.PAS"})
+        << Name() << ": the name typed with Home and Delete went wrong";
+    const std::string file = ReadFile(session_->WorkDir() + "/Hello.PAS");
+    if (file != expected) {
+        // The line that differs says which edit went wrong.
+        const std::vector<std::string> got = SplitLines(file), want = SplitLines(expected);
+        std::size_t line = 0;
+        while (line < got.size() && line < want.size() && got[line] == want[line]) ++line;
+        ADD_FAILURE() << Name() << ": Hello.PAS differs from line " << line + 1 << ": \""
+                      << (line < got.size() ? got[line] : "(end)") << "\" instead of \""
+                      << (line < want.size() ? want[line] : "(end)") << "\"";
+    }
+}
+
+// The mouse: File, About from the menu bar; the About box dragged by its top border and closed
+// with its close icon; then the window made larger, and a click on "Alt-X" in the new bottom row
+// ends the program.
+TEST_P(EmulatorMatrix, MouseAndResizeKeepTheProgramAnswering) {
+    ASSERT_TRUE(StartToAboutBox("mouse"));
+    ASSERT_TRUE(Step("after Enter the About box closing", session_->Keys({"Return"}),
+                     [&] { return WaitForCell(kAboutBox, false); }));
+    ASSERT_TRUE(Step("after a click on File the menu opening", session_->Click(3, 0),
+                     [&] { return WaitForCell(kFileMenu, true); }));
+    ASSERT_TRUE(Step("after a click on About the About box opening", session_->Click(5, 2),
+                     [&] { return WaitForCell(kAboutBox, true); }));
+    ASSERT_TRUE(
+        Step("after a drag by its top border the About box moving",
+             session_->Drag(kAboutTopBorder.Column, kAboutTopBorder.Row, kAboutTopBorder.Column - 5,
+                            kAboutTopBorder.Row + 2),
+             [&] { return WaitForCell(kAboutBoxMoved, true) && WaitForCell(kAboutBox, false); }));
+    ASSERT_TRUE(Step("after a click on its close icon the About box closing",
+                     session_->Click(kAboutMovedClose.Column, kAboutMovedClose.Row),
+                     [&] { return WaitForCell(kAboutBoxMoved, false); }));
+
+    const auto size = session_->ResizeBy(20, 6);
+    ASSERT_TRUE(size.has_value()) << Failed("the resize of the window");
+    const int bottom = size->Rows - 1;
+    ASSERT_TRUE(Step("after the resize to " + std::to_string(size->Columns) + "x" +
+                         std::to_string(size->Rows) + " the status line in the new bottom row",
+                     true, [&] {
+                         return session_->WaitForPicture([&](const TScreenPicture& picture) {
+                             const TCellGrid& grid = session_->Grid();
+                             return picture.CellIsBlankIn(grid, 40, bottom, grey_) &&
+                                    picture.CellIsBlankIn(grid, size->Columns - 2, 0, grey_) &&
+                                    (size->Rows <= 25 ||
+                                     !picture.CellIsBlankIn(grid, 40, 24, grey_));
+                         });
+                     }));
+    session_->SavePicture(Name() + "-mouse-resized");
+    ASSERT_TRUE(session_->Click(3, bottom));
+    ExpectEndedCleanly();
+    EXPECT_TRUE(ListDir(session_->WorkDir()).empty()) << Name();
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, EmulatorMatrix, ::testing::ValuesIn(kEmulators),
+                         [](const ::testing::TestParamInfo<TEmulatorKind>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+}  // namespace
