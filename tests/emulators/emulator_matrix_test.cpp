@@ -159,21 +159,42 @@ TEST_P(EmulatorMatrix, TypedMakeWritesTheFileAndGivesTheTerminalBack) {
     ASSERT_TRUE(session_->Keys({"alt+x"}));
     ExpectEndedCleanly();
 
-    const std::string expected =
-        ExpectedSourceText("Hello", "Hero apps", "Ada Lovelace", ThisYear());
     const std::vector<std::string> names = ListDir(session_->WorkDir());
-    ASSERT_EQ(names, std::vector<std::string>{"Hello.PAS"})
-        << Name() << ": the name typed with Home and Delete went wrong";
-    const std::string file = ReadFile(session_->WorkDir() + "/Hello.PAS");
-    if (file != expected) {
-        // The line that differs says which edit went wrong.
-        const std::vector<std::string> got = SplitLines(file), want = SplitLines(expected);
-        std::size_t line = 0;
-        while (line < got.size() && line < want.size() && got[line] == want[line]) ++line;
-        ADD_FAILURE() << Name() << ": Hello.PAS differs from line " << line + 1 << ": \""
-                      << (line < got.size() ? got[line] : "(end)") << "\" instead of \""
-                      << (line < want.size() ? want[line] : "(end)") << "\"";
+    ASSERT_EQ(names.size(), 1u) << Name() << ": the make left no single file";
+    const std::string file = ReadFile(session_->WorkDir() + "/" + names[0]);
+    const std::string year = ThisYear();
+    EXPECT_TRUE(file == ExpectedSourceText("Hello", "Hero apps", "Ada Lovelace", year))
+        << Name() << ": " << names[0] << " is not the text for Hello, Hero apps, Ada Lovelace";
+    // Which edit went wrong: the name, from the file's name; then the lines that still differ
+    // from the text for that name.
+    const std::string name = names[0].substr(0, names[0].rfind(".PAS"));
+    EXPECT_EQ(name, "Hello") << Name() << ": the name was typed as \"Xello\" and mended with "
+                             << "Home, Delete and \"H\"";
+    const std::vector<std::string> got = SplitLines(file);
+    const std::vector<std::string> want =
+        SplitLines(ExpectedSourceText(name, "Hero apps", "Ada Lovelace", year));
+    ASSERT_EQ(got.size(), want.size()) << Name() << ": " << names[0] << " has another length";
+    for (std::size_t line = 0; line < want.size(); ++line) {
+        EXPECT_EQ(got[line], want[line]) << Name() << ": line " << line + 1 << " of " << names[0]
+                                         << " (the description was typed as \"Zero apps\" and "
+                                         << "mended with Home, Insert and \"Hero\")";
     }
+}
+
+// ESC and then the letter stand for Alt and the letter in every emulator, also where the
+// emulator keeps Alt and a letter for itself or sends it as the bare letter.
+TEST_P(EmulatorMatrix, EscapeThenTheLetterStandsForAlt) {
+    ASSERT_TRUE(StartToAboutBox("escape"));
+    ASSERT_TRUE(Step("after Enter the About box closing", session_->Keys({"Return"}),
+                     [&] { return WaitForCell(kAboutBox, false); }));
+    ASSERT_TRUE(Step("after Esc P the Program Information dialog opening",
+                     session_->Keys({"Escape", "p"}, 0),
+                     [&] { return WaitForCell(kProgramInfo, true); }));
+    ASSERT_TRUE(Step("after Esc the dialog closing", session_->Keys({"Escape"}),
+                     [&] { return WaitForCell(kProgramInfo, false); }));
+    ASSERT_TRUE(session_->Keys({"Escape", "x"}, 0));
+    ExpectEndedCleanly();
+    EXPECT_TRUE(ListDir(session_->WorkDir()).empty()) << Name();
 }
 
 // The mouse: File, About from the menu bar; the About box dragged by its top border and closed

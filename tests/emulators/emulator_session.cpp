@@ -184,8 +184,8 @@ std::string TEmulatorSession::SavePicture(const std::string& name) const {
     return shot.Status == 0 ? png.string() : "";
 }
 
-bool TEmulatorSession::Keys(const std::vector<std::string>& keys) {
-    std::vector<std::string> args{"key", "--delay", "40"};
+bool TEmulatorSession::Keys(const std::vector<std::string>& keys, int delayMs) {
+    std::vector<std::string> args{"key", "--delay", std::to_string(delayMs)};
     args.insert(args.end(), keys.begin(), keys.end());
     return Xdotool(args);
 }

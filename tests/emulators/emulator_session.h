@@ -63,8 +63,8 @@ class TEmulatorSession {
     }
 
     // Keys by their X names ("Return", "alt+p", "Home", "Delete", "Insert", "Tab"), pressed
-    // one after the other in the focused window.
-    bool Keys(const std::vector<std::string>& keys);
+    // one after the other in the focused window, `delayMs` apart.
+    bool Keys(const std::vector<std::string>& keys, int delayMs = 40);
     // Text typed key by key.
     bool Type(const std::string& text);
     // The mouse: a click on a cell, and a drag with the left button from one cell to another.
