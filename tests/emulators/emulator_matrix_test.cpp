@@ -65,6 +65,7 @@ class EmulatorMatrix : public ::testing::TestWithParam<TEmulatorKind> {
     // Starts the emulator and waits for the program's first screen: the menu bar, the desktop
     // and the About box. Learns the grey of the menu bar; keeps a picture of the screen.
     ::testing::AssertionResult StartToAboutBox(const std::string& run) {
+        run_ = run;
         if (!session_->Start()) {
             return ::testing::AssertionFailure() << Name() << ": " << session_->Failure();
         }
@@ -80,7 +81,7 @@ class EmulatorMatrix : public ::testing::TestWithParam<TEmulatorKind> {
                    !picture.CellIsBlankIn(grid, kDesktop.Column, kDesktop.Row, grey_) &&
                    picture.CellIsBlankIn(grid, kAboutBox.Column, kAboutBox.Row, grey_);
         });
-        const std::string first = session_->SavePicture(Name() + "-" + run + "-first-screen");
+        const std::string first = session_->SavePicture(Name() + "-" + run_ + "-first-screen");
         std::cout << Name() << ": the first screen is in " << first << "\n";
         if (!shown) return Failed("at the start the menu bar, the desktop and the About box");
         return ::testing::AssertionSuccess();
@@ -111,7 +112,7 @@ class EmulatorMatrix : public ::testing::TestWithParam<TEmulatorKind> {
         }
         std::string files;
         for (const std::string& name : ListDir(session_->WorkDir())) files += " " + name;
-        const std::string picture = session_->SavePicture(Name() + "-failed");
+        const std::string picture = session_->SavePicture(Name() + "-" + run_ + "-failed");
         return ::testing::AssertionFailure()
                << Name() << ": " << what << " did not happen; " << state
                << "; files in its folder:" << (files.empty() ? " none" : files) << "; screenshot "
@@ -133,6 +134,7 @@ class EmulatorMatrix : public ::testing::TestWithParam<TEmulatorKind> {
     std::unique_ptr<TXServer> server_;
     std::unique_ptr<TEmulatorSession> session_;
     TRgb grey_;
+    std::string run_;  // names the run's screenshots
 };
 
 // The make with the keyboard. The name is typed as "Xello" and mended with Home, Delete, "H";
