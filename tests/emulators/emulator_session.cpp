@@ -101,10 +101,11 @@ bool TEmulatorSession::Start() {
                                        "LC_ALL=" + lang,
                                        "NO_AT_BRIDGE=1"};
     const std::string program = argv[0];
-    if (program.find('/') == std::string::npos) {
-        const TCommandResult found = RunCommand({"sh", "-c", "command -v \"$0\"", program});
-        if (found.Status != 0) return Fail(program + " is not installed");
-        argv[0] = Trimmed(found.Output);
+    // The tools that drive and watch the emulator, then the emulator itself.
+    for (const std::string tool : {"xdotool", "xwd", "/usr/bin/convert", program.c_str()}) {
+        const TCommandResult found = RunCommand({"sh", "-c", "command -v \"$0\"", tool});
+        if (found.Status != 0) return Fail(tool + " is not installed");
+        if (tool == program) argv[0] = Trimmed(found.Output);
     }
     if (!emulator_.Start(argv, env, (dir_ / "emulator.log").string())) {
         return Fail("could not start " + program);

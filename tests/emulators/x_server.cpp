@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 TXServer::TXServer(const std::string& logPath, int width, int height) {
     const char* path = std::getenv("PATH");
@@ -46,7 +48,10 @@ TXServer::TXServer(const std::string& logPath, int width, int height) {
     }
     ::close(ready[0]);
     if (number.empty() || !server_.Running()) {
-        whyNot_ = "Xvfb did not come up (see " + logPath + ")";
+        std::ifstream log(logPath);
+        std::ostringstream text;
+        text << log.rdbuf();
+        whyNot_ = "Xvfb did not come up: " + text.str();
         server_.Stop();
         return;
     }
