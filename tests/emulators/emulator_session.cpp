@@ -127,21 +127,22 @@ bool TEmulatorSession::Start() {
     if (!WaitForState("size", std::chrono::seconds(10))) {
         return Fail("the shell in " + program + " did not start");
     }
-    std::istringstream sizeText(State("size"));
-    sizeText >> size_.Rows >> size_.Columns;
-    if (size_.Rows <= 0 || size_.Columns <= 0) return Fail("stty size said " + State("size"));
-
-    // The cell grid: the red area of the filled screen, divided by the rows and columns.
+    // The cell grid: the red area of the filled screen, divided by the rows and columns. The
+    // size is read from the terminal each time, since an emulator may still be settling on its
+    // geometry when the script starts.
     std::optional<TCellGrid> grid;
     const bool measured = WaitForPicture([&](const TScreenPicture& picture) {
         const TRgb red = picture.At(picture.Width() / 2, picture.Height() / 2);
-        if (!IsRed(red)) return false;
+        const auto size = TerminalSize();
+        if (!IsRed(red) || !size) return false;
+        size_ = *size;
         grid = picture.GridOf(red, size_.Columns, size_.Rows);
         return grid.has_value();
     });
     if (!measured) {
         return Fail("the red fill of the " + std::to_string(size_.Columns) + "x" +
-                    std::to_string(size_.Rows) + " cells did not show as a grid (" +
+                    std::to_string(size_.Rows) +
+                    " cells did not show as a grid (stty size: " + Trimmed(State("size")) + "; " +
                     SavePicture(std::string(kind_.Name) + "-grid") + ")");
     }
     grid_ = *grid;
