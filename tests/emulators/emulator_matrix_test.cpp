@@ -52,8 +52,12 @@ constexpr TCell kAboutBoxMoved{17, 9};    // the About box dragged 5 left and 2 
 constexpr TCell kAboutTopBorder{50, 6};   // right of the title
 constexpr TCell kAboutMovedClose{18, 8};  // the close icon's square after the drag
 
+struct TCommandKeys;
+
 class EmulatorMatrix : public ::testing::TestWithParam<TEmulatorKind> {
   protected:
+    void TypedMake(const TCommandKeys& keys);
+
     void SetUp() override {
         server_ = std::make_unique<TXServer>(logs_ / "xvfb.log");
         if (!server_->Started()) GTEST_SKIP() << "no X server: " << server_->WhyNot();
@@ -122,7 +126,7 @@ class EmulatorMatrix : public ::testing::TestWithParam<TEmulatorKind> {
     // The end: the exit code 0 and the terminal's modes as they were before the program.
     void ExpectEndedCleanly() {
         const auto status = session_->WaitForExit(std::chrono::seconds(10));
-        ASSERT_TRUE(status.has_value()) << Failed("the end after Alt-X");
+        ASSERT_TRUE(status.has_value()) << Failed("the program's end");
         EXPECT_EQ(*status, 0) << Name();
         EXPECT_FALSE(session_->SttyBefore().empty()) << Name();
         EXPECT_EQ(session_->SttyAfter(), session_->SttyBefore())
@@ -137,15 +141,31 @@ class EmulatorMatrix : public ::testing::TestWithParam<TEmulatorKind> {
     std::string run_;  // names the run's screenshots
 };
 
-// The make with the keyboard. The name is typed as "Xello" and mended with Home, Delete, "H";
-// the description "Zero apps" becomes "Hero apps" by Home, Insert (overwrite) and "Hero". A key
-// that does not arrive leaves another text in the file ("XelloH", "HXello", "HeroZero apps").
-TEST_P(EmulatorMatrix, TypedMakeWritesTheFileAndGivesTheTerminalBack) {
-    ASSERT_TRUE(StartToAboutBox("keys"));
+// How the commands' letters are sent: as Alt and the letter, or as Esc followed at once by the
+// letter, which stands for Alt and the letter in every emulator (also where the emulator keeps
+// Alt and a letter for itself or sends it as the bare letter).
+struct TCommandKeys {
+    const char* Shown;  // "Alt+" or "Esc "
+    bool Escape;
+};
+constexpr TCommandKeys kAltKeys{"Alt+", false};
+constexpr TCommandKeys kEscapeKeys{"Esc ", true};
+
+// The make with the keyboard, the commands sent as `keys` says. The name is typed as "Xello"
+// and mended with Home, Delete, "H"; the description "Zero apps" becomes "Hero apps" by Home,
+// Insert (overwrite) and "Hero". A key that does not arrive leaves another text in the file
+// ("XelloH", "HXello", "HeroZero apps").
+void EmulatorMatrix::TypedMake(const TCommandKeys& keys) {
+    const auto command = [&](char letter) {
+        const std::string key(1, letter);
+        return keys.Escape ? session_->Keys({"Escape", key}, 0) : session_->Keys({"alt+" + key});
+    };
+    const std::string shown = keys.Shown;
+    ASSERT_TRUE(StartToAboutBox(keys.Escape ? "escape" : "alt"));
     ASSERT_TRUE(Step("after Enter the About box closing", session_->Keys({"Return"}),
                      [&] { return WaitForCell(kAboutBox, false); }));
-    ASSERT_TRUE(Step("after Alt+P the Program Information dialog opening",
-                     session_->Keys({"alt+p"}), [&] { return WaitForCell(kProgramInfo, true); }));
+    ASSERT_TRUE(Step("after " + shown + "P the Program Information dialog opening", command('p'),
+                     [&] { return WaitForCell(kProgramInfo, true); }));
     const bool typed = session_->Type("Xello") && session_->Keys({"Home", "Delete"}) &&
                        session_->Type("H") && session_->Keys({"Tab"}) &&
                        session_->Type("Zero apps") && session_->Keys({"Home", "Insert"}) &&
@@ -154,13 +174,12 @@ TEST_P(EmulatorMatrix, TypedMakeWritesTheFileAndGivesTheTerminalBack) {
     ASSERT_TRUE(Step("after the typing and Enter the dialog closing",
                      typed && session_->Keys({"Return"}),
                      [&] { return WaitForCell(kProgramInfo, false); }));
-    ASSERT_TRUE(Step("after Alt+B the notice \"Operation Complete\" showing",
-                     session_->Keys({"alt+b"}), [&] { return WaitForCell(kNotice, true); }));
+    ASSERT_TRUE(Step("after " + shown + "B the notice \"Operation Complete\" showing", command('b'),
+                     [&] { return WaitForCell(kNotice, true); }));
     ASSERT_TRUE(Step("after Enter the notice closing", session_->Keys({"Return"}),
                      [&] { return WaitForCell(kNotice, false); }));
-    ASSERT_TRUE(session_->Keys({"alt+x"}));
+    ASSERT_TRUE(command('x'));
     ExpectEndedCleanly();
-
     const std::vector<std::string> names = ListDir(session_->WorkDir());
     ASSERT_EQ(names.size(), 1u) << Name() << ": the make left no single file";
     const std::string file = ReadFile(session_->WorkDir() + "/" + names[0]);
@@ -197,6 +216,14 @@ TEST_P(EmulatorMatrix, EscapeThenTheLetterStandsForAlt) {
     ASSERT_TRUE(session_->Keys({"Escape", "x"}, 0));
     ExpectEndedCleanly();
     EXPECT_TRUE(ListDir(session_->WorkDir()).empty()) << Name();
+}
+
+TEST_P(EmulatorMatrix, TypedMakeWithAltKeysWritesTheFileAndGivesTheTerminalBack) {
+    TypedMake(kAltKeys);
+}
+
+TEST_P(EmulatorMatrix, TypedMakeWithEscapeThenTheLetterWritesTheFile) {
+    TypedMake(kEscapeKeys);
 }
 
 // The mouse: File, About from the menu bar; the About box dragged by its top border and closed
