@@ -202,8 +202,8 @@ void EmulatorMatrix::TypedMake(const TCommandKeys& keys) {
     }
 }
 
-// ESC and then the letter stand for Alt and the letter in every emulator, also where the
-// emulator keeps Alt and a letter for itself or sends it as the bare letter.
+// Esc followed at once by the letter opens the dialog and quits, while an Esc on its own still
+// counts as the Esc key once the wait for the rest of a sequence has passed: it cancels.
 TEST_P(EmulatorMatrix, EscapeThenTheLetterStandsForAlt) {
     ASSERT_TRUE(StartToAboutBox("escape"));
     ASSERT_TRUE(Step("after Enter the About box closing", session_->Keys({"Return"}),
