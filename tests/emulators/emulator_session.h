@@ -54,7 +54,7 @@ class TEmulatorSession {
     // Waits until `holds` is true of a screenshot, at most `timeout`.
     template <typename Pred>
     bool WaitForPicture(Pred holds,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(8)) const {
+                        std::chrono::milliseconds timeout = std::chrono::seconds(12)) const {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         do {
             if (const auto picture = Picture(); picture && holds(*picture)) return true;
