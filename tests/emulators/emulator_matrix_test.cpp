@@ -1,0 +1,274 @@
+// build/skelwright in real terminal emulators on a virtual X server, each with its default
+// settings: the whole make typed with real key events (an edit that needs Home, Delete and
+// Insert among them), and a run with the mouse and a resize of the window. Every step is checked
+// on a screenshot of the window, so a failure names the step that did not happen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emulators/emulator_session.h"
+#include "emulators/x_server.h"
+#include "support/source_fixture.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+void PrintTo(const TEmulatorKind& kind, std::ostream* out) {
+    *out << kind.Name;
+}
+
+namespace {
+
+// The emulators, each at 80x25 by its geometry option.
+const TEmulatorKind kEmulators[] = {
+    {"xterm_utf8", {"xterm", "-geometry", "80x25", "-e"}, "C.UTF-8"},
+    {"xterm_c", {"xterm", "-geometry", "80x25", "-e"}, "C"},
+    {"urxvt", {"urxvt", "-geometry", "80x25", "-e"}, "C.UTF-8"},
+    {"st", {"stterm", "-g", "80x25", "-e"}, "C.UTF-8"},
+    {"mlterm", {"mlterm", "-g", "80x25", "-e"}, "C.UTF-8"},
+    // --no-remote: its own process, not a tab of another lxterminal on the display.
+    {"lxterminal", {"lxterminal", "--no-remote", "--geometry=80x25", "-e"}, "C.UTF-8"},
+};
+
+// Cells of the 80x25 screen that tell what the program shows: each is blank in the grey of the
+// menu bar and the dialogs (black on light grey) exactly when the view named is there, and
+// shows the desktop's pattern otherwise.
+struct TCell {
+    int Column;
+    int Row;
+};
+constexpr TCell kMenuBarBlank{70, 0};
+constexpr TCell kDesktop{5, 10};
+constexpr TCell kAboutBox{40, 7};         // the About box's first inner row
+constexpr TCell kFileMenu{8, 3};          // the File menu's box, right of "Exit"
+constexpr TCell kProgramInfo{20, 4};      // the Program Information dialog's first inner row
+constexpr TCell kNotice{19, 8};           // the completion notice's first inner row
+constexpr TCell kAboutBoxMoved{17, 9};    // the About box dragged 5 left and 2 down
+constexpr TCell kAboutTopBorder{50, 6};   // right of the title
+constexpr TCell kAboutMovedClose{18, 8};  // the close icon's square after the drag
+
+struct TCommandKeys;
+
+class EmulatorMatrix : public ::testing::TestWithParam<TEmulatorKind> {
+  protected:
+    void TypedMake(const TCommandKeys& keys);
+
+    void SetUp() override {
+        server_ = std::make_unique<TXServer>(logs_ / "xvfb.log");
+        if (!server_->Started()) GTEST_SKIP() << "no X server: " << server_->WhyNot();
+        session_ = std::make_unique<TEmulatorSession>(GetParam(), server_->Display());
+    }
+
+    std::string Name() const { return GetParam().Name; }
+
+    // Starts the emulator and waits for the program's first screen: the menu bar, the desktop
+    // and the About box. Learns the grey of the menu bar; keeps a picture of the screen.
+    ::testing::AssertionResult StartToAboutBox(const std::string& run) {
+        run_ = run;
+        if (!session_->Start()) {
+            return ::testing::AssertionFailure() << Name() << ": " << session_->Failure();
+        }
+        if (session_->Size().Columns < 80 || session_->Size().Rows < 25) {
+            return ::testing::AssertionFailure()
+                   << Name() << ": the terminal is only " << session_->Size().Columns << "x"
+                   << session_->Size().Rows;
+        }
+        const bool shown = session_->WaitForPicture([&](const TScreenPicture& picture) {
+            const TCellGrid& grid = session_->Grid();
+            grey_ = picture.CellColour(grid, kMenuBarBlank.Column, kMenuBarBlank.Row);
+            return picture.CellIsBlankIn(grid, kMenuBarBlank.Column, kMenuBarBlank.Row, grey_) &&
+                   !picture.CellIsBlankIn(grid, kDesktop.Column, kDesktop.Row, grey_) &&
+                   picture.CellIsBlankIn(grid, kAboutBox.Column, kAboutBox.Row, grey_);
+        });
+        const std::string first = session_->SavePicture(Name() + "-" + run_ + "-first-screen");
+        std::cout << Name() << ": the first screen is in " << first << "\n";
+        if (!shown) return Failed("at the start the menu bar, the desktop and the About box");
+        return ::testing::AssertionSuccess();
+    }
+
+    // Waits until `cell` shows (or no longer shows) a blank grey cell.
+    bool WaitForCell(TCell cell, bool grey) {
+        return session_->WaitForPicture([&](const TScreenPicture& picture) {
+            return picture.CellIsBlankIn(session_->Grid(), cell.Column, cell.Row, grey_) == grey;
+        });
+    }
+
+    // A step: its input, then the condition that shows it worked; on failure the step named,
+    // with what the program and the folder show.
+    ::testing::AssertionResult Step(const std::string& what, bool sent,
+                                    const std::function<bool()>& done) {
+        if (!sent) return Failed(what + ": xdotool failed");
+        if (!done()) return Failed(what);
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult Failed(const std::string& what) {
+        std::string state;
+        if (const auto status = session_->WaitForExit(std::chrono::milliseconds(0))) {
+            state = "the program ended with exit code " + std::to_string(*status);
+        } else {
+            state = session_->ProgramRunning() ? "the program still runs" : "no program runs";
+        }
+        std::string files;
+        for (const std::string& name : ListDir(session_->WorkDir())) files += " " + name;
+        const std::string picture = session_->SavePicture(Name() + "-" + run_ + "-failed");
+        return ::testing::AssertionFailure()
+               << Name() << ": " << what << " did not happen; " << state
+               << "; files in its folder:" << (files.empty() ? " none" : files) << "; screenshot "
+               << picture << "; emulator log: " << session_->Log();
+    }
+
+    // The end: the exit code 0 and the terminal's modes as they were before the program.
+    void ExpectEndedCleanly() {
+        const auto status = session_->WaitForExit(std::chrono::seconds(10));
+        ASSERT_TRUE(status.has_value()) << Failed("the program's end");
+        EXPECT_EQ(*status, 0) << Name();
+        EXPECT_FALSE(session_->SttyBefore().empty()) << Name();
+        EXPECT_EQ(session_->SttyAfter(), session_->SttyBefore())
+            << Name() << ": the terminal's modes were not given back";
+    }
+
+    TTempDir logsDir_;
+    fs::path logs_{logsDir_.Path()};
+    std::unique_ptr<TXServer> server_;
+    std::unique_ptr<TEmulatorSession> session_;
+    TRgb grey_;
+    std::string run_;  // names the run's screenshots
+};
+
+// How the commands' letters are sent: as Alt and the letter, or as Esc followed at once by the
+// letter, which stands for Alt and the letter in every emulator (also where the emulator keeps
+// Alt and a letter for itself or sends it as the bare letter).
+struct TCommandKeys {
+    const char* Shown;  // "Alt+" or "Esc "
+    bool Escape;
+};
+constexpr TCommandKeys kAltKeys{"Alt+", false};
+constexpr TCommandKeys kEscapeKeys{"Esc ", true};
+
+// The make with the keyboard, the commands sent as `keys` says. The name is typed as "Xello"
+// and mended with Home, Delete, "H"; the description "Zero apps" becomes "Hero apps" by Home,
+// Insert (overwrite) and "Hero". A key that does not arrive leaves another text in the file
+// ("XelloH", "HXello", "HeroZero apps").
+void EmulatorMatrix::TypedMake(const TCommandKeys& keys) {
+    const auto command = [&](char letter) {
+        const std::string key(1, letter);
+        return keys.Escape ? session_->Keys({"Escape", key}, 0) : session_->Keys({"alt+" + key});
+    };
+    const std::string shown = keys.Shown;
+    ASSERT_TRUE(StartToAboutBox(keys.Escape ? "escape" : "alt"));
+    ASSERT_TRUE(Step("after Enter the About box closing", session_->Keys({"Return"}),
+                     [&] { return WaitForCell(kAboutBox, false); }));
+    ASSERT_TRUE(Step("after " + shown + "P the Program Information dialog opening", command('p'),
+                     [&] { return WaitForCell(kProgramInfo, true); }));
+    const bool typed = session_->Type("Xello") && session_->Keys({"Home", "Delete"}) &&
+                       session_->Type("H") && session_->Keys({"Tab"}) &&
+                       session_->Type("Zero apps") && session_->Keys({"Home", "Insert"}) &&
+                       session_->Type("Hero") && session_->Keys({"Tab"}) &&
+                       session_->Type("Ada Lovelace");
+    ASSERT_TRUE(Step("after the typing and Enter the dialog closing",
+                     typed && session_->Keys({"Return"}),
+                     [&] { return WaitForCell(kProgramInfo, false); }));
+    ASSERT_TRUE(Step("after " + shown + "B the notice \"Operation Complete\" showing", command('b'),
+                     [&] { return WaitForCell(kNotice, true); }));
+    ASSERT_TRUE(Step("after Enter the notice closing", session_->Keys({"Return"}),
+                     [&] { return WaitForCell(kNotice, false); }));
+    ASSERT_TRUE(command('x'));
+    ExpectEndedCleanly();
+    const std::vector<std::string> names = ListDir(session_->WorkDir());
+    ASSERT_EQ(names.size(), 1u) << Name() << ": the make left no single file";
+    const std::string file = ReadFile(session_->WorkDir() + "/" + names[0]);
+    const std::string year = ThisYear();
+    EXPECT_TRUE(file == ExpectedSourceText("Hello", "Hero apps", "Ada Lovelace", year))
+        << Name() << ": " << names[0] << " is not the text for Hello, Hero apps, Ada Lovelace";
+    // Which edit went wrong: the name, from the file's name; then the lines that still differ
+    // from the text for that name.
+    const std::string name = names[0].substr(0, names[0].rfind(".PAS"));
+    EXPECT_EQ(name, "Hello") << Name() << ": the name was typed as \"Xello\" and mended with "
+                             << "Home, Delete and \"H\"";
+    const std::vector<std::string> got = SplitLines(file);
+    const std::vector<std::string> want =
+        SplitLines(ExpectedSourceText(name, "Hero apps", "Ada Lovelace", year));
+    ASSERT_EQ(got.size(), want.size()) << Name() << ": " << names[0] << " has another length";
+    for (std::size_t line = 0; line < want.size(); ++line) {
+        EXPECT_EQ(got[line], want[line]) << Name() << ": line " << line + 1 << " of " << names[0]
+                                         << " (the description was typed as \"Zero apps\" and "
+                                         << "mended with Home, Insert and \"Hero\")";
+    }
+}
+
+// Esc followed at once by the letter opens the dialog and quits, while an Esc on its own still
+// counts as the Esc key once the wait for the rest of a sequence has passed: it cancels.
+TEST_P(EmulatorMatrix, EscapeThenTheLetterStandsForAlt) {
+    ASSERT_TRUE(StartToAboutBox("escape"));
+    ASSERT_TRUE(Step("after Enter the About box closing", session_->Keys({"Return"}),
+                     [&] { return WaitForCell(kAboutBox, false); }));
+    ASSERT_TRUE(Step("after Esc P the Program Information dialog opening",
+                     session_->Keys({"Escape", "p"}, 0),
+                     [&] { return WaitForCell(kProgramInfo, true); }));
+    ASSERT_TRUE(Step("after Esc the dialog closing", session_->Keys({"Escape"}),
+                     [&] { return WaitForCell(kProgramInfo, false); }));
+    ASSERT_TRUE(session_->Keys({"Escape", "x"}, 0));
+    ExpectEndedCleanly();
+    EXPECT_TRUE(ListDir(session_->WorkDir()).empty()) << Name();
+}
+
+TEST_P(EmulatorMatrix, TypedMakeWithAltKeysWritesTheFileAndGivesTheTerminalBack) {
+    TypedMake(kAltKeys);
+}
+
+TEST_P(EmulatorMatrix, TypedMakeWithEscapeThenTheLetterWritesTheFile) {
+    TypedMake(kEscapeKeys);
+}
+
+// The mouse: File, About from the menu bar; the About box dragged by its top border and closed
+// with its close icon; then the window made larger, and a click on "Alt-X" in the new bottom row
+// ends the program.
+TEST_P(EmulatorMatrix, MouseAndResizeKeepTheProgramAnswering) {
+    ASSERT_TRUE(StartToAboutBox("mouse"));
+    ASSERT_TRUE(Step("after Enter the About box closing", session_->Keys({"Return"}),
+                     [&] { return WaitForCell(kAboutBox, false); }));
+    ASSERT_TRUE(Step("after a click on File the menu opening", session_->Click(3, 0),
+                     [&] { return WaitForCell(kFileMenu, true); }));
+    ASSERT_TRUE(Step("after a click on About the About box opening", session_->Click(5, 2),
+                     [&] { return WaitForCell(kAboutBox, true); }));
+    ASSERT_TRUE(
+        Step("after a drag by its top border the About box moving",
+             session_->Drag(kAboutTopBorder.Column, kAboutTopBorder.Row, kAboutTopBorder.Column - 5,
+                            kAboutTopBorder.Row + 2),
+             [&] { return WaitForCell(kAboutBoxMoved, true) && WaitForCell(kAboutBox, false); }));
+    ASSERT_TRUE(Step("after a click on its close icon the About box closing",
+                     session_->Click(kAboutMovedClose.Column, kAboutMovedClose.Row),
+                     [&] { return WaitForCell(kAboutBoxMoved, false); }));
+
+    const auto size = session_->ResizeBy(20, 6);
+    ASSERT_TRUE(size.has_value()) << Failed("the resize of the window");
+    const int bottom = size->Rows - 1;
+    ASSERT_TRUE(Step("after the resize to " + std::to_string(size->Columns) + "x" +
+                         std::to_string(size->Rows) + " the status line in the new bottom row",
+                     true, [&] {
+                         return session_->WaitForPicture([&](const TScreenPicture& picture) {
+                             const TCellGrid& grid = session_->Grid();
+                             return picture.CellIsBlankIn(grid, 40, bottom, grey_) &&
+                                    picture.CellIsBlankIn(grid, size->Columns - 2, 0, grey_) &&
+                                    (size->Rows <= 25 ||
+                                     !picture.CellIsBlankIn(grid, 40, 24, grey_));
+                         });
+                     }));
+    session_->SavePicture(Name() + "-mouse-resized");
+    ASSERT_TRUE(session_->Click(3, bottom));
+    ExpectEndedCleanly();
+    EXPECT_TRUE(ListDir(session_->WorkDir()).empty()) << Name();
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, EmulatorMatrix, ::testing::ValuesIn(kEmulators),
+                         [](const ::testing::TestParamInfo<TEmulatorKind>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+}  // namespace
