@@ -38,11 +38,8 @@ TTerminalCodes XtermCodes() {
     c.Rendition[0] = "\x1b(B" + Csi("m");
     c.LineDrawingOn = "\x1b(0";
     c.LineDrawingOff = "\x1b(B";
-    for (int n = 0; n < 16; ++n) {
-        const auto i = static_cast<std::size_t>(n);
-        c.Foreground[i] = Csi((n < 8 ? "3" : "9") + std::to_string(n & 7) + "m");
-        c.Background[i] = Csi((n < 8 ? "4" : "10") + std::to_string(n & 7) + "m");
-    }
+    c.Foreground = [](int n) { return Csi((n < 8 ? "3" : "9") + std::to_string(n & 7) + "m"); };
+    c.Background = [](int n) { return Csi((n < 8 ? "4" : "10") + std::to_string(n & 7) + "m"); };
     c.ShowCursor = Csi("?25h");
     c.HideCursor = Csi("?25l");
     return c;

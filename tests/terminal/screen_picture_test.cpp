@@ -1,0 +1,271 @@
+// The picture a terminal shows after the cell writer's bytes, on real terminfo entries: a model
+// terminal reads the output and its screen must show every cell of the frame as the writer's
+// looks and glyphs say, whatever shortcuts (repeat, erase, clear, combined attributes, the
+// delayed wrap) the terminal's entry allowed.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "framework/terminal/cell_writer.h"
+#include "framework/terminal/terminal_codes.h"
+#include "terminal/terminal_model.h"
+
+// Curses last: it defines macros that would clash with names above.
+#include <ncursesw/term.h>
+
+namespace {
+
+constexpr int kWidth = 24, kHeight = 8;
+
+// The terminal type made current, with what the driver would find out about it.
+struct TLoadedTerminal {
+    TTerminalTraits Traits;
+    TTerminalModel::TOptions Model;
+};
+
+bool Load(const char* term, bool utf8, TLoadedTerminal& loaded) {
+    int status = 0;
+    if (setupterm(term, -1, &status) != 0) return false;
+    TTerminalTraits& t = loaded.Traits;
+    t = TTerminalTraits();
+    t.Utf8 = utf8;
+    const int colors = tigetnum("colors");
+    const char* setaf = tigetstr("setaf");
+    t.Colors = colors >= 8 && setaf != nullptr && setaf != reinterpret_cast<char*>(-1);
+    t.ColorCount = t.Colors ? colors : 0;
+    const char* acsc = tigetstr("acsc");
+    const char* smacs = tigetstr("smacs");
+    if (acsc != nullptr && acsc != reinterpret_cast<char*>(-1) && smacs != nullptr &&
+        smacs != reinterpret_cast<char*>(-1)) {
+        for (std::size_t i = 0; acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) {
+            t.AcsMap[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
+        }
+    }
+    loaded.Model.Width = kWidth;
+    loaded.Model.Height = kHeight;
+    loaded.Model.AutoWrap = tigetflag("am") > 0;
+    loaded.Model.DelayedWrap = tigetflag("xenl") > 0;
+    loaded.Model.EraseInBackground = tigetflag("bce") > 0;
+    return true;
+}
+
+// The main screen: menu bar, desktop pattern, status line.
+TScreenBuffer Desktop() {
+    TScreenBuffer f(kWidth, kHeight);
+    for (int x = 0; x < kWidth; ++x) {
+        f.At(x, 0) = {' ', 0x70};
+        f.At(x, kHeight - 1) = {' ', 0x70};
+        for (int y = 1; y < kHeight - 1; ++y) f.At(x, y) = {176, 0x71};
+    }
+    const std::string menu = " File  Make";
+    for (std::size_t i = 0; i < menu.size(); ++i) {
+        f.At(static_cast<int>(i), 0).Char = static_cast<std::uint8_t>(menu[i]);
+    }
+    f.At(2, 0).Attr = 0x74;
+    const std::string status = " Alt-X Exit";
+    for (std::size_t i = 0; i < status.size(); ++i) {
+        f.At(static_cast<int>(i), kHeight - 1) = {
+            static_cast<std::uint8_t>(status[i]),
+            i >= 1 && i <= 5 ? std::uint8_t{0x74} : std::uint8_t{0x70}};
+    }
+    return f;
+}
+
+// A dialog over the desktop: double frame with the close icon, a button with its shadow, and
+// the dialog's own shadow.
+TScreenBuffer WithDialog(TScreenBuffer f) {
+    const int left = 3, top = 1, right = 17, bottom = 6;  // right and bottom outside
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            std::uint8_t ch = ' ';
+            if (y == top || y == bottom - 1) ch = 205;
+            if (x == left || x == right - 1) ch = 186;
+            if (y == top && x == left) ch = 201;
+            if (y == top && x == right - 1) ch = 187;
+            if (y == bottom - 1 && x == left) ch = 200;
+            if (y == bottom - 1 && x == right - 1) ch = 188;
+            f.At(x, y) = {ch, static_cast<std::uint8_t>(ch == ' ' ? 0x70 : 0x7F)};
+        }
+    }
+    f.At(5, top) = {'[', 0x7F};
+    f.At(6, top) = {254, 0x7A};
+    f.At(7, top) = {']', 0x7F};
+    const std::string ok = " OK ";
+    for (int i = 0; i < 4; ++i) f.At(8 + i, 3) = {static_cast<std::uint8_t>(ok[i]), 0x2F};
+    f.At(12, 3) = {220, 0x70};
+    for (int i = 0; i < 4; ++i) f.At(9 + i, 4) = {223, 0x70};
+    for (int y = top + 1; y <= bottom; ++y) {
+        for (int x = right; x < right + 2; ++x) f.At(x, y).Attr = 0x08;
+    }
+    for (int x = left + 2; x < right + 2; ++x) f.At(x, bottom).Attr = 0x08;
+    return f;
+}
+
+TScreenBuffer Filled(TCell cell) {
+    TScreenBuffer f(kWidth, kHeight);
+    f.Fill(cell);
+    return f;
+}
+
+TScreenBuffer Put(TScreenBuffer f, int x, int y, const std::vector<TCell>& cells) {
+    for (const TCell& c : cells) {
+        f.At(x, y) = c;
+        if (++x == kWidth) {
+            x = 0;
+            ++y;
+        }
+    }
+    return f;
+}
+
+std::vector<TCell> Cells(int count, TCell cell) {
+    return std::vector<TCell>(static_cast<std::size_t>(count), cell);
+}
+
+// Cells of the shade under colours that change every `every` cells.
+std::vector<TCell> Striped(int count, int every) {
+    std::vector<TCell> cells;
+    for (int i = 0; i < count; ++i) {
+        cells.push_back({176, static_cast<std::uint8_t>((i / every) % 2 ? 0x1E : 0x71)});
+    }
+    return cells;
+}
+
+struct TStep {
+    TScreenBuffer Frame;
+    TPoint Caret{0, 0};
+    bool CaretVisible = false;
+    bool ForgetFirst = false;  // the terminal's state is unknown before this frame
+};
+
+struct PictureCase {
+    const char* Name;
+    std::vector<TStep> Steps;
+};
+
+void PrintTo(const PictureCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+const std::vector<PictureCase>& PictureCases() {
+    const TScreenBuffer desktop = Desktop();
+    const TScreenBuffer dialog = WithDialog(desktop);
+    static const std::vector<PictureCase> cases = {
+        {"FirstFrameWithADialog", {{dialog}}},
+        {"ClosingTheDialog", {{dialog}, {desktop}}},
+        {"OpeningItAgainWithTheCaret", {{desktop}, {dialog, {9, 3}, true}}},
+        {"RunAcrossARowEnd", {{desktop}, {Put(desktop, kWidth - 3, 2, Cells(6, {'x', 0x1F}))}}},
+        {"ShadeOverTheWholeScreen", {{Filled({' ', 0x07})}, {Filled({176, 0x71})}}},
+        {"ShadeRunsAcrossRows", {{desktop}, {Put(desktop, 5, 1, Cells(3 * kWidth, {176, 0x1F}))}}},
+        {"RunsUnderAChangingColour",
+         {{desktop}, {Put(desktop, 2, 2, Striped(2 * kWidth, 3)), {4, 4}, true}}},
+        {"BlankRunToTheLastColumn",
+         {{desktop}, {Put(desktop, 6, 3, Cells(kWidth - 6, {' ', 0x1F}))}}},
+        {"BlankRunsOverSeveralRows",
+         {{desktop}, {Put(desktop, 4, 2, Cells(2 * kWidth + 3, {' ', 0x70}))}}},
+        {"RunToTheBottomRightCell",
+         {{desktop}, {Put(desktop, kWidth - 5, kHeight - 1, Cells(5, {'z', 0x4F}))}}},
+        {"BottomRightCellAlone",
+         {{desktop}, {Put(desktop, kWidth - 1, kHeight - 1, {{'#', 0x4E}})}}},
+        {"LastColumnThenNextRow",
+         {{desktop},
+          {Put(desktop, kWidth - 1, 3, {{'a', 0x1F}, {'b', 0x2F}}), {kWidth - 1, 5}, true}}},
+        {"TypingIntoAField",
+         {{Put(dialog, 5, 2, Cells(8, {' ', 0x1F})), {5, 2}, true},
+          {Put(dialog, 5, 2, {{'a', 0x1F}, {' ', 0x1F}}), {6, 2}, true},
+          {Put(dialog, 5, 2, {{'a', 0x1F}, {'b', 0x1F}}), {7, 2}, true}}},
+        {"RepaintAfterTheStateIsForgotten", {{dialog}, {dialog, {0, 0}, false, true}}},
+        {"LineDrawingNextToText",
+         {{desktop}, {Put(desktop, 1, 4, {{196, 0x70}, {'a', 0x70}, {196, 0x70}, {196, 0x70}})}}},
+    };
+    return cases;
+}
+
+const char* const kTerminals[] = {
+    "xterm-256color",
+    "xterm",
+    "xterm-direct",
+    "tmux-256color",
+    "screen",
+    "linux",
+    "st-256color",
+    "vt100",
+    "alacritty",
+    "konsole-256color",
+    "rxvt-unicode-256color",
+};
+
+std::string Describe(const TTerminalModel::TShown& s) {
+    return "'" + s.Text + "'" + (s.LineDrawing ? " line" : "") + " fg " +
+           std::to_string(s.Foreground) + " bg " + std::to_string(s.Background) +
+           (s.Bold ? " bold" : "");
+}
+
+class ScreenPicture : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(ScreenPicture, ShowsEveryCellOfTheFrameOnEveryTerminal) {
+    const PictureCase& c = GetParam();
+    for (const char* term : kTerminals) {
+        for (const bool utf8 : {true, false}) {
+            SCOPED_TRACE(std::string(term) + (utf8 ? " UTF-8" : " C"));
+            std::setlocale(LC_CTYPE, utf8 ? "C.UTF-8" : "C");
+            TLoadedTerminal loaded;
+            ASSERT_TRUE(Load(term, utf8, loaded));
+            TCellWriter writer = BuildCellWriter(loaded.Traits);
+            TTerminalModel terminal(loaded.Model);
+            TScreenBuffer previous;
+            for (std::size_t step = 0; step < c.Steps.size(); ++step) {
+                const TStep& s = c.Steps[step];
+                SCOPED_TRACE("frame " + std::to_string(step));
+                if (s.ForgetFirst) {
+                    writer.Forget();
+                    previous = TScreenBuffer();
+                }
+                std::string out;
+                writer.Update(previous, s.Frame, {kWidth, kHeight}, s.Caret, s.CaretVisible, out);
+                terminal.Feed(out);
+                previous = s.Frame;
+                ASSERT_EQ(terminal.Errors(), std::vector<std::string>())
+                    << testing::PrintToString(out);
+                ASSERT_EQ(terminal.Scrolls(), 0) << testing::PrintToString(out);
+                int wrong = 0;
+                for (int y = 0; y < kHeight; ++y) {
+                    for (int x = 0; x < kWidth; ++x) {
+                        const TCell cell = s.Frame.At(x, y);
+                        const TCellLook look = writer.LookOf(cell);
+                        const TGlyphCode& glyph = writer.GlyphOf(cell);
+                        const TTerminalModel::TShown expected = TTerminalModel::Seen(
+                            glyph.Bytes, glyph.LineDrawing,
+                            look.Foreground >= 0 ? look.Foreground
+                                                 : TTerminalModel::kDefaultForeground,
+                            look.Background >= 0 ? look.Background
+                                                 : TTerminalModel::kDefaultBackground,
+                            (look.Rendition & TCellLook::kBold) != 0,
+                            (look.Rendition & TCellLook::kReverse) != 0);
+                        const TTerminalModel::TShown shown = terminal.At(x, y);
+                        if (shown != expected && ++wrong <= 3) {
+                            ADD_FAILURE()
+                                << "cell " << x << "," << y << ": shows " << Describe(shown)
+                                << ", should be " << Describe(expected) << "\n"
+                                << testing::PrintToString(out);
+                        }
+                    }
+                }
+                ASSERT_EQ(wrong, 0);
+                if (s.CaretVisible) {
+                    EXPECT_EQ(terminal.CursorX(), s.Caret.x);
+                    EXPECT_EQ(terminal.CursorY(), s.Caret.y);
+                }
+            }
+        }
+    }
+    std::setlocale(LC_CTYPE, "C");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenPicture, ::testing::ValuesIn(PictureCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
