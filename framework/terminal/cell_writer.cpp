@@ -207,17 +207,19 @@ void TCellWriter::WriteEqualCells(int x, int y, int count, TCell cell, TPoint sc
     SetLook(cell, out);
     const std::string& glyph = glyphs_[cell.Char].Bytes;
     const std::size_t plain = glyph.size() * static_cast<std::size_t>(count);
+    std::string repeat;
+    if (count >= 2 && codes_.RepeatLast) repeat = codes_.RepeatLast(count - 1);
+    const bool repeated = !repeat.empty() && glyph.size() + repeat.size() < plain;
+    const std::size_t written = repeated ? glyph.size() + repeat.size() : plain;
     // A blank end of the row, erased in the background just set.
     if (x + count == screen.x && !codes_.EraseToEnd.empty() && ErasedLooksLike(cell) &&
-        codes_.EraseToEnd.size() + kMoveAfterErase < plain) {
+        codes_.EraseToEnd.size() + kMoveAfterErase < written) {
         out += codes_.EraseToEnd;
         x_ = x;
         y_ = y;
         return;
     }
-    std::string repeat;
-    if (count >= 2 && codes_.RepeatLast) repeat = codes_.RepeatLast(count - 1);
-    if (!repeat.empty() && glyph.size() + repeat.size() < plain) {
+    if (repeated) {
         out += glyph;
         out += repeat;
     } else {
