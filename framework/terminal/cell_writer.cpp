@@ -229,17 +229,23 @@ void TCellWriter::WriteEqualCells(int x, int y, int count, TCell cell, TPoint sc
     Advance(end - (end - 1) / screen.x * screen.x, (end - 1) / screen.x, screen);
 }
 
+// Each run goes out as groups of equal cells. Where the terminal repeats, a group that reaches the
+// end of its run goes on over the unchanged cells that already show the same, when that takes it
+// into a later run: the repeat costs no more and the move there is saved.
 void TCellWriter::WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& frame,
                             TPoint screen, std::string& out) {
     const int width = screen.x;
     const int lastCell = width * screen.y - 1;
-    for (const TRun& run : runs) {
-        int at = run.Y * width + run.X;
-        const int end = at + run.Length;
+    const bool wraps = codes_.AutoWrap && codes_.DelayedWrap && !codes_.LastCellScrolls;
+    const auto cellAt = [&frame, width](int i) { return frame.At(i % width, i / width); };
+    int at = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const int end = runs[r].Y * width + runs[r].X + runs[r].Length;
+        at = std::max(at, runs[r].Y * width + runs[r].X);
         while (at < end) {
             const int x = at % width;
             const int y = at / width;
-            const TCell cell = frame.At(x, y);
+            const TCell cell = cellAt(at);
             if (at == lastCell && codes_.LastCellScrolls) {
                 if (!codes_.MarginsOff.empty()) {
                     MoveTo(x, y, frame, screen, true, out);
@@ -253,9 +259,14 @@ void TCellWriter::WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& 
             // Equal cells as far as they go; an erase only reaches the end of the row.
             int count = 1;
             const int limit = codes_.LastCellScrolls ? std::min(end, lastCell) : end;
-            while (at + count < limit &&
-                   frame.At((at + count) % width, (at + count) / width) == cell) {
-                ++count;
+            while (at + count < limit && cellAt(at + count) == cell) ++count;
+            if (at + count == end && codes_.RepeatLast) {
+                const int reach = wraps ? lastCell + 1 : (y + 1) * width;
+                int further = count;
+                while (at + further < reach && cellAt(at + further) == cell) ++further;
+                if (r + 1 < runs.size() && runs[r + 1].Y * width + runs[r + 1].X < at + further) {
+                    count = further;
+                }
             }
             if (x + count > width && !codes_.RepeatLast && !codes_.EraseToEnd.empty() &&
                 Erasable(cell)) {
