@@ -27,6 +27,13 @@ class Screen:
         self.last = None
         self.rest = b""
 
+    def state(self):
+        """The look the next character would get, as the encoder keeps it."""
+        return (self.g1 if self.shift else self.g0, self.fg, self.bg, self.bold, self.rev)
+
+    def cursor(self):
+        return (self.cols, self.y, True) if self.wait else (self.x, self.y, False)
+
     def _erase(self, i):
         self.cells[i] = (BLANK, False, "", self.bg, False, False)
 
@@ -242,9 +249,10 @@ def _move_bytes(frm, to, cols):
     return best.encode()
 
 
-def encode(cells, cols, rows, before=None, bce=True):
+def encode(cells, cols, rows, before=None, bce=True, state=None, cursor=None):
     """The fewest bytes found that bring the screen from `before` (None: unknown, cleared first)
-    to `cells`."""
+    to `cells`; `state` and `cursor` are what the terminal had set (Screen.state(),
+    Screen.cursor()), None for unknown."""
     if before is None:
         best = None
         for bg in sorted({c[3] for c in cells}):
@@ -256,7 +264,7 @@ def encode(cells, cols, rows, before=None, bce=True):
             if best is None or len(out) < len(best):
                 best = out
         return best
-    return _encode_changes(cells, before, cols, rows, None, None, bce)
+    return _encode_changes(cells, before, cols, rows, state, cursor, bce)
 
 
 def _encode_changes(cells, shown, cols, rows, state, cursor, bce):
@@ -267,10 +275,15 @@ def _encode_changes(cells, shown, cols, rows, state, cursor, bce):
         if _same_on_screen(cells[i], shown[i]):
             i += 1
             continue
-        # A run of equal cells, across row ends, as far as the cells differ or stay equal.
+        # A run of equal cells, across row ends; over unchanged cells that already show the same
+        # only as far as the last changed one it reaches.
         j = i + 1
+        last_changed = i
         while j < total and cells[j] == cells[i]:
+            if not _same_on_screen(cells[j], shown[j]):
+                last_changed = j
             j += 1
+        j = last_changed + 1
         x, y = i % cols, i // cols
         cell = cells[i]
         # The move: absolute, relative, the wrap, or the skipped cells written again.
