@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     char text[64];
-    const int length = snprintf(text, sizeof text, "%lld.%09ld\n", (long long)now.tv_sec, now.tv_nsec);
+    const int length =
+        snprintf(text, sizeof text, "%lld.%09ld\n", (long long)now.tv_sec, now.tv_nsec);
     if (write(fd, text, (size_t)length) != length) return 2;
     close(fd);
     execvp(argv[2], argv + 2);

@@ -36,7 +36,11 @@ struct TCellWriter::TRun {
 
 TCellWriter::TCellWriter(TTerminalCodes codes, const std::array<TCellLook, 256>& looks,
                          const std::array<TGlyphCode, 256>& glyphs)
-    : codes_(std::move(codes)), looks_(looks), glyphs_(glyphs) {}
+    : codes_(std::move(codes)), looks_(looks), glyphs_(glyphs) {
+    for (std::size_t i = 0; i < glyphs_.size(); ++i) {
+        blank_[i] = glyphs_[i].Bytes == " " && !glyphs_[i].LineDrawing;
+    }
+}
 
 void TCellWriter::Forget() {
     x_ = y_ = kUnknown;
@@ -63,8 +67,7 @@ TCellLook TCellWriter::LookOf(TCell cell) const {
 }
 
 bool TCellWriter::Erasable(TCell cell) const {
-    const TGlyphCode& glyph = glyphs_[cell.Char];
-    if (glyph.Bytes != " " || glyph.LineDrawing) return false;
+    if (!blank_[cell.Char]) return false;
     const TCellLook look = LookOf(cell);
     if ((look.Rendition & TCellLook::kReverse) != 0) return false;
     // Without colours an erased cell is a plain blank; with them it takes the background the
@@ -234,10 +237,16 @@ void TCellWriter::WriteEqualCells(int x, int y, int count, TCell cell, TPoint sc
 // into a later run: the repeat costs no more and the move there is saved.
 void TCellWriter::WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& frame,
                             TPoint screen, std::string& out) {
+    if (runs.empty()) return;
     const int width = screen.x;
     const int lastCell = width * screen.y - 1;
     const bool wraps = codes_.AutoWrap && codes_.DelayedWrap && !codes_.LastCellScrolls;
-    const auto cellAt = [&frame, width](int i) { return frame.At(i % width, i / width); };
+    // Cells by their place in screen order; straight from the frame when its rows are the screen's.
+    const TCell* cells = &frame.At(0, 0);
+    const bool straight = frame.Width() == width;
+    const auto cellAt = [&frame, width, cells, straight](int i) {
+        return straight ? cells[i] : frame.At(i % width, i / width);
+    };
     int at = 0;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const int end = runs[r].Y * width + runs[r].X + runs[r].Length;
@@ -303,7 +312,8 @@ void TCellWriter::Update(const TScreenBuffer& previous, const TScreenBuffer& nex
         if (!codes_.Clear.empty()) {
             std::array<int, 256> count{};
             for (int y = 0; y < screen.y; ++y) {
-                for (int x = 0; x < screen.x; ++x) ++count[next.At(x, y).Attr];
+                const TCell* row = &next.At(0, y);
+                for (int x = 0; x < screen.x; ++x) ++count[row[x].Attr];
             }
             int best = 0, bestTotal = -1;
             for (int a = 0; a < 256; ++a) {
@@ -324,15 +334,25 @@ void TCellWriter::Update(const TScreenBuffer& previous, const TScreenBuffer& nex
             x_ = y_ = 0;
             cleared = true;
         }
+        // Whether the clear drew the cell already, by attribute for the plain blanks.
+        std::array<bool, 256> erased{};
+        for (std::size_t a = 0; a < erased.size(); ++a) {
+            erased[a] = cleared && ErasedLooksLike({' ', static_cast<std::uint8_t>(a)});
+        }
+        const auto drawn = [&](TCell cell) {
+            if (!cleared || !blank_[cell.Char]) return false;
+            return glyphs_[cell.Char].BlankInForeground ? ErasedLooksLike(cell) : erased[cell.Attr];
+        };
         for (int y = 0; y < screen.y; ++y) {
+            const TCell* row = &next.At(0, y);
             int x = 0;
             while (x < screen.x) {
-                if (cleared && ErasedLooksLike(next.At(x, y))) {
+                if (drawn(row[x])) {
                     ++x;
                     continue;
                 }
                 const int start = x;
-                while (x < screen.x && !(cleared && ErasedLooksLike(next.At(x, y)))) ++x;
+                while (x < screen.x && !drawn(row[x])) ++x;
                 runs.push_back({start, y, x - start});
             }
         }

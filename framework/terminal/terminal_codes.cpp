@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cwchar>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "framework/cp437.h"
 #include "framework/terminal/glyph_fallback.h"
@@ -139,6 +141,69 @@ std::function<std::string(int)> DirectColorCode(const char* set, const char* bas
     };
 }
 
+std::function<std::string(int)> Parameterised(const char* cap) {
+    return [cap](int n) { return Expanded(tparm(cap, static_cast<long>(n))); };
+}
+
+// A move with one or two numbers that the terminal takes in decimal between fixed text (as
+// ECMA-48's do) is put together here rather than through terminfo's interpreter each time.
+std::function<std::string(int)> OneNumber(std::function<std::string(int)> slow) {
+    for (const int offset : {0, 1}) {
+        const std::string probe = slow(1234);
+        const std::string number = std::to_string(1234 + offset);
+        const std::size_t at = probe.find(number);
+        if (at == std::string::npos) continue;
+        const std::string before = probe.substr(0, at), after = probe.substr(at + number.size());
+        const auto fast = [before, after, offset](int n) {
+            return before + std::to_string(n + offset) + after;
+        };
+        if (fast(5678) == slow(5678) && fast(0) == slow(0) && fast(7) == slow(7)) return fast;
+    }
+    return slow;
+}
+
+std::function<std::string(int, int)> TwoNumbers(const char* cap) {
+    const auto slow = [cap](int a, int b) {
+        return Expanded(tparm(cap, static_cast<long>(a), static_cast<long>(b)));
+    };
+    for (const int offset : {0, 1}) {
+        const std::string probe = slow(1234, 5678);
+        const std::string first = std::to_string(1234 + offset);
+        const std::string second = std::to_string(5678 + offset);
+        const std::size_t a = probe.find(first);
+        const std::size_t b = probe.find(second);
+        if (a == std::string::npos || b == std::string::npos || b < a + first.size()) continue;
+        const std::string before = probe.substr(0, a);
+        const std::string middle = probe.substr(a + first.size(), b - a - first.size());
+        const std::string after = probe.substr(b + second.size());
+        const auto fast = [before, middle, after, offset](int x, int y) {
+            return before + std::to_string(x + offset) + middle + std::to_string(y + offset) +
+                   after;
+        };
+        if (fast(4321, 8765) == slow(4321, 8765) && fast(0, 0) == slow(0, 0) &&
+            fast(9, 3) == slow(9, 3)) {
+            return fast;
+        }
+    }
+    return slow;
+}
+
+// The colour sequences the looks use, made once.
+std::function<std::string(int)> Remembered(std::function<std::string(int)> code,
+                                           const std::array<TCellLook, 256>& looks,
+                                           bool foreground) {
+    if (!code) return code;
+    auto known = std::make_shared<std::map<int, std::string>>();
+    for (const TCellLook& look : looks) {
+        const int color = foreground ? look.Foreground : look.Background;
+        if (color >= 0 && !known->contains(color)) (*known)[color] = code(color);
+    }
+    return [known, code](int color) {
+        const auto found = known->find(color);
+        return found != known->end() ? found->second : code(color);
+    };
+}
+
 }  // namespace
 
 TCellWriter BuildCellWriter(const TTerminalTraits& given) {
@@ -147,15 +212,15 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
     traits.DirectColor = traits.Colors && (tigetflag("RGB") > 0 || colors >= 0x1000000);
     TTerminalCodes codes;
     const char* cup = Capability("cup");
-    codes.MoveTo = [cup](int row, int col) { return Expanded(tparm(cup, row, col)); };
+    codes.MoveTo = TwoNumbers(cup);
     if (const char* hpa = Capability("hpa")) {
-        codes.ToColumn = [hpa](int col) { return Expanded(tparm(hpa, col)); };
+        codes.ToColumn = OneNumber(Parameterised(hpa));
     }
     if (const char* vpa = Capability("vpa")) {
-        codes.ToRow = [vpa](int row) { return Expanded(tparm(vpa, row)); };
+        codes.ToRow = OneNumber(Parameterised(vpa));
     }
     if (const char* cuf = Capability("cuf")) {
-        codes.Right = [cuf](int count) { return Expanded(tparm(cuf, count)); };
+        codes.Right = OneNumber(Parameterised(cuf));
     }
     codes.Home = Expanded(Capability("home"));
     codes.CarriageReturn = Expanded(Capability("cr"));
@@ -231,10 +296,10 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
         const std::string x = Expanded(tparm(rep, static_cast<long>('x'), 3L));
         const std::string y = Expanded(tparm(rep, static_cast<long>('y'), 3L));
         if (x.size() > 1 && x[0] == 'x' && y[0] == 'y' && x.substr(1) == y.substr(1)) {
-            codes.RepeatLast = [rep](int count) {
+            codes.RepeatLast = OneNumber([rep](int count) {
                 return Expanded(tparm(rep, static_cast<long>('x'), static_cast<long>(count) + 1))
                     .substr(1);
-            };
+            });
         }
     }
 
@@ -244,6 +309,8 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
         looks[i] = CellLook(static_cast<std::uint8_t>(i), traits);
         glyphs[i] = CellGlyph(static_cast<std::uint8_t>(i), traits);
     }
+    codes.Foreground = Remembered(codes.Foreground, looks, true);
+    codes.Background = Remembered(codes.Background, looks, false);
     // One select-graphic-rendition sequence for the attributes and colours together, where every
     // piece of it is in ECMA-48's form.
     bool combined =
