@@ -291,8 +291,11 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
         codes.Clear = codes.Home + Expanded(Capability("ed"));
     }
     // The repeat is usable where it is the character itself followed by a sequence that does not
-    // depend on it.
-    if (const char* rep = Capability("rep")) {
+    // depend on it. Inside tmux or screen the terminal is the multiplexer, whatever the terminal
+    // type passed through says, and it repeats neither a character beyond ASCII nor over a row's
+    // end: no repeat there.
+    const bool multiplexed = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr;
+    if (const char* rep = Capability("rep"); rep != nullptr && !multiplexed) {
         const std::string x = Expanded(tparm(rep, static_cast<long>('x'), 3L));
         const std::string y = Expanded(tparm(rep, static_cast<long>('y'), 3L));
         if (x.size() > 1 && x[0] == 'x' && y[0] == 'y' && x.substr(1) == y.substr(1)) {

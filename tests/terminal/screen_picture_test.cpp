@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -204,62 +205,87 @@ std::string Describe(const TTerminalModel::TShown& s) {
            (s.Bold ? " bold" : "");
 }
 
+// Runs the case's frames through the writer for the terminal type and checks the model's screen
+// after each of them.
+void CheckPicture(const PictureCase& c, const char* term, bool utf8, bool repeats) {
+    SCOPED_TRACE(std::string(term) + (utf8 ? " UTF-8" : " C"));
+    std::setlocale(LC_CTYPE, utf8 ? "C.UTF-8" : "C");
+    TLoadedTerminal loaded;
+    ASSERT_TRUE(Load(term, utf8, loaded));
+    loaded.Model.Repeats = repeats;
+    TCellWriter writer = BuildCellWriter(loaded.Traits);
+    TTerminalModel terminal(loaded.Model);
+    TScreenBuffer previous;
+    for (std::size_t step = 0; step < c.Steps.size(); ++step) {
+        const TStep& s = c.Steps[step];
+        SCOPED_TRACE("frame " + std::to_string(step));
+        if (s.ForgetFirst) {
+            writer.Forget();
+            previous = TScreenBuffer();
+        }
+        std::string out;
+        writer.Update(previous, s.Frame, {kWidth, kHeight}, s.Caret, s.CaretVisible, out);
+        terminal.Feed(out);
+        previous = s.Frame;
+        ASSERT_EQ(terminal.Errors(), std::vector<std::string>()) << testing::PrintToString(out);
+        ASSERT_EQ(terminal.Scrolls(), 0) << testing::PrintToString(out);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const TCell cell = s.Frame.At(x, y);
+                const TCellLook look = writer.LookOf(cell);
+                const TGlyphCode& glyph = writer.GlyphOf(cell);
+                const TTerminalModel::TShown expected = TTerminalModel::Seen(
+                    glyph.Bytes, glyph.LineDrawing,
+                    look.Foreground >= 0 ? look.Foreground : TTerminalModel::kDefaultForeground,
+                    look.Background >= 0 ? look.Background : TTerminalModel::kDefaultBackground,
+                    (look.Rendition & TCellLook::kBold) != 0,
+                    (look.Rendition & TCellLook::kReverse) != 0);
+                const TTerminalModel::TShown shown = terminal.At(x, y);
+                if (shown != expected && ++wrong <= 3) {
+                    ADD_FAILURE() << "cell " << x << "," << y << ": shows " << Describe(shown)
+                                  << ", should be " << Describe(expected) << "\n"
+                                  << testing::PrintToString(out);
+                }
+            }
+        }
+        ASSERT_EQ(wrong, 0);
+        if (s.CaretVisible) {
+            EXPECT_EQ(terminal.CursorX(), s.Caret.x);
+            EXPECT_EQ(terminal.CursorY(), s.Caret.y);
+        }
+    }
+}
+
 class ScreenPicture : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(ScreenPicture, ShowsEveryCellOfTheFrameOnEveryTerminal) {
-    const PictureCase& c = GetParam();
     for (const char* term : kTerminals) {
-        for (const bool utf8 : {true, false}) {
-            SCOPED_TRACE(std::string(term) + (utf8 ? " UTF-8" : " C"));
-            std::setlocale(LC_CTYPE, utf8 ? "C.UTF-8" : "C");
-            TLoadedTerminal loaded;
-            ASSERT_TRUE(Load(term, utf8, loaded));
-            TCellWriter writer = BuildCellWriter(loaded.Traits);
-            TTerminalModel terminal(loaded.Model);
-            TScreenBuffer previous;
-            for (std::size_t step = 0; step < c.Steps.size(); ++step) {
-                const TStep& s = c.Steps[step];
-                SCOPED_TRACE("frame " + std::to_string(step));
-                if (s.ForgetFirst) {
-                    writer.Forget();
-                    previous = TScreenBuffer();
-                }
-                std::string out;
-                writer.Update(previous, s.Frame, {kWidth, kHeight}, s.Caret, s.CaretVisible, out);
-                terminal.Feed(out);
-                previous = s.Frame;
-                ASSERT_EQ(terminal.Errors(), std::vector<std::string>())
-                    << testing::PrintToString(out);
-                ASSERT_EQ(terminal.Scrolls(), 0) << testing::PrintToString(out);
-                int wrong = 0;
-                for (int y = 0; y < kHeight; ++y) {
-                    for (int x = 0; x < kWidth; ++x) {
-                        const TCell cell = s.Frame.At(x, y);
-                        const TCellLook look = writer.LookOf(cell);
-                        const TGlyphCode& glyph = writer.GlyphOf(cell);
-                        const TTerminalModel::TShown expected = TTerminalModel::Seen(
-                            glyph.Bytes, glyph.LineDrawing,
-                            look.Foreground >= 0 ? look.Foreground
-                                                 : TTerminalModel::kDefaultForeground,
-                            look.Background >= 0 ? look.Background
-                                                 : TTerminalModel::kDefaultBackground,
-                            (look.Rendition & TCellLook::kBold) != 0,
-                            (look.Rendition & TCellLook::kReverse) != 0);
-                        const TTerminalModel::TShown shown = terminal.At(x, y);
-                        if (shown != expected && ++wrong <= 3) {
-                            ADD_FAILURE()
-                                << "cell " << x << "," << y << ": shows " << Describe(shown)
-                                << ", should be " << Describe(expected) << "\n"
-                                << testing::PrintToString(out);
-                        }
-                    }
-                }
-                ASSERT_EQ(wrong, 0);
-                if (s.CaretVisible) {
-                    EXPECT_EQ(terminal.CursorX(), s.Caret.x);
-                    EXPECT_EQ(terminal.CursorY(), s.Caret.y);
-                }
-            }
+        for (const bool utf8 : {true, false}) CheckPicture(GetParam(), term, utf8, true);
+    }
+    std::setlocale(LC_CTYPE, "C");
+}
+
+// Sets an environment variable for the life of the object.
+class TScopedEnv {
+  public:
+    TScopedEnv(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
+    ~TScopedEnv() { ::unsetenv(name_); }
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+};
+
+// Inside tmux or screen with the outer terminal's type, the multiplexer draws: it does not
+// repeat a glyph beyond ASCII, nor over a row's end.
+TEST_P(ScreenPicture, InsideAMultiplexerWithTheOuterTerminalsType) {
+    for (const char* variable : {"TMUX", "STY"}) {
+        SCOPED_TRACE(variable);
+        const TScopedEnv inside(variable, "/tmp/tmux-0/default,1,0");
+        for (const char* term : {"xterm-256color", "xterm"}) {
+            for (const bool utf8 : {true, false}) CheckPicture(GetParam(), term, utf8, false);
         }
     }
     std::setlocale(LC_CTYPE, "C");

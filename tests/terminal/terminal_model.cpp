@@ -239,6 +239,7 @@ void TTerminalModel::Csi(std::string_view parameters, char final) {
             MoveCursor(x_, y_ + first);
             break;
         case 'b':
+            if (!options_.Repeats) errors_.push_back("repeat not understood");
             for (int i = 0; i < first && !last_.empty(); ++i) Print(last_);
             break;
         case 'K':

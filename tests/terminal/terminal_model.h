@@ -16,6 +16,7 @@ class TTerminalModel {
         bool AutoWrap = true;
         bool DelayedWrap = true;
         bool EraseInBackground = true;  // erased cells take the current background
+        bool Repeats = true;            // knows the repeat (as tmux does not, beyond ASCII)
     };
 
     // What one cell shows. Colours are the writer's colour values (terminal numbers below
