@@ -30,7 +30,9 @@ TScreenBuffer MainScreen(int width, int height) {
 
 TCellWriter XtermWriter() {
     int status = 0;
+    TERMINAL* const before = cur_term;
     setupterm("xterm-256color", -1, &status);
+    if (before != nullptr && before != cur_term) del_curterm(before);
     TTerminalTraits traits;
     traits.Utf8 = true;
     traits.Colors = true;

@@ -70,7 +70,9 @@ TEST(ColourValues, SentInTheTerminalsOwnForm) {
     for (const SentCase& c : cases) {
         SCOPED_TRACE(std::string(c.Term) + " " + std::to_string(c.Attr));
         int status = 0;
+        TERMINAL* const before = cur_term;
         ASSERT_EQ(setupterm(c.Term, -1, &status), 0);
+        if (before != nullptr && before != cur_term) del_curterm(before);
         TTerminalTraits traits;
         traits.Colors = true;
         traits.ColorCount = tigetnum("colors");

@@ -29,7 +29,10 @@ struct TLoadedTerminal {
 
 bool Load(const char* term, bool utf8, TLoadedTerminal& loaded) {
     int status = 0;
+    // The entry made current before is let go once this one is in its place.
+    TERMINAL* const before = cur_term;
     if (setupterm(term, -1, &status) != 0) return false;
+    if (before != nullptr && before != cur_term) del_curterm(before);
     TTerminalTraits& t = loaded.Traits;
     t = TTerminalTraits();
     t.Utf8 = utf8;
