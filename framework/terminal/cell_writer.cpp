@@ -270,7 +270,9 @@ void TCellWriter::WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& 
             const int limit = codes_.LastCellScrolls ? std::min(end, lastCell) : end;
             while (at + count < limit && cellAt(at + count) == cell) ++count;
             if (at + count == end && codes_.RepeatLast) {
-                const int reach = wraps ? lastCell + 1 : (y + 1) * width;
+                const int reach = wraps                    ? lastCell + 1
+                                  : codes_.LastCellScrolls ? std::min((y + 1) * width, lastCell)
+                                                           : (y + 1) * width;
                 int further = count;
                 while (at + further < reach && cellAt(at + further) == cell) ++further;
                 if (r + 1 < runs.size() && runs[r + 1].Y * width + runs[r + 1].X < at + further) {

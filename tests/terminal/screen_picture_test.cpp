@@ -25,7 +25,15 @@ constexpr int kWidth = 24, kHeight = 8;
 struct TLoadedTerminal {
     TTerminalTraits Traits;
     TTerminalModel::TOptions Model;
+    // Writing the bottom right cell would scroll and the margins cannot be switched off: the
+    // writer leaves that one cell alone.
+    bool LastCellLeftAlone = false;
 };
+
+bool Has(const char* name) {
+    const char* value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<char*>(-1);
+}
 
 bool Load(const char* term, bool utf8, TLoadedTerminal& loaded) {
     int status = 0;
@@ -53,6 +61,8 @@ bool Load(const char* term, bool utf8, TLoadedTerminal& loaded) {
     loaded.Model.AutoWrap = tigetflag("am") > 0;
     loaded.Model.DelayedWrap = tigetflag("xenl") > 0;
     loaded.Model.EraseInBackground = tigetflag("bce") > 0;
+    loaded.LastCellLeftAlone =
+        loaded.Model.AutoWrap && !loaded.Model.DelayedWrap && !(Has("rmam") && Has("smam"));
     return true;
 }
 
@@ -172,6 +182,9 @@ const std::vector<PictureCase>& PictureCases() {
          {{desktop}, {Put(desktop, 4, 2, Cells(2 * kWidth + 3, {' ', 0x70}))}}},
         {"RunToTheBottomRightCell",
          {{desktop}, {Put(desktop, kWidth - 5, kHeight - 1, Cells(5, {'z', 0x4F}))}}},
+        {"RepeatStopsBeforeTheBottomRightCell",
+         {{Put(desktop, kWidth - 3, kHeight - 1, Cells(2, {'z', 0x4F}))},
+          {Put(desktop, kWidth - 5, kHeight - 1, Cells(5, {'z', 0x4F}))}}},
         {"BottomRightCellAlone",
          {{desktop}, {Put(desktop, kWidth - 1, kHeight - 1, {{'#', 0x4E}})}}},
         {"LastColumnThenNextRow",
@@ -200,6 +213,10 @@ const char* const kTerminals[] = {
     "alacritty",
     "konsole-256color",
     "rxvt-unicode-256color",
+    "ansi",
+    "cons25",
+    "putty-256color",
+    "kitty",
 };
 
 std::string Describe(const TTerminalModel::TShown& s) {
@@ -245,6 +262,7 @@ void CheckPicture(const PictureCase& c, const char* term, bool utf8, bool repeat
                     (look.Rendition & TCellLook::kBold) != 0,
                     (look.Rendition & TCellLook::kReverse) != 0);
                 const TTerminalModel::TShown shown = terminal.At(x, y);
+                if (loaded.LastCellLeftAlone && x == kWidth - 1 && y == kHeight - 1) continue;
                 if (shown != expected && ++wrong <= 3) {
                     ADD_FAILURE() << "cell " << x << "," << y << ": shows " << Describe(shown)
                                   << ", should be " << Describe(expected) << "\n"
@@ -264,7 +282,11 @@ class ScreenPicture : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(ScreenPicture, ShowsEveryCellOfTheFrameOnEveryTerminal) {
     for (const char* term : kTerminals) {
-        for (const bool utf8 : {true, false}) CheckPicture(GetParam(), term, utf8, true);
+        for (const bool utf8 : {true, false}) {
+            // ansi's line drawing is the PC's own character set, which the model does not read.
+            if (!utf8 && std::string(term) == "ansi") continue;
+            CheckPicture(GetParam(), term, utf8, true);
+        }
     }
     std::setlocale(LC_CTYPE, "C");
 }

@@ -221,6 +221,7 @@ void TTerminalModel::Csi(std::string_view parameters, char final) {
             MoveCursor(second - 1, first - 1);
             break;
         case 'G':
+        case '`':
             MoveCursor(first - 1, y_);
             break;
         case 'd':
