@@ -205,21 +205,22 @@ void TCellWriter::Advance(int x, int y, TPoint screen) {
     }
 }
 
-void TCellWriter::WriteEqualCells(int x, int y, int count, TCell cell, TPoint screen,
-                                  std::string& out) {
-    SetLook(cell, out);
+void TCellWriter::WriteEqualCells(int x, int y, int count, TCell cell, const TScreenBuffer& frame,
+                                  TPoint screen, std::string& out) {
     const std::string& glyph = glyphs_[cell.Char].Bytes;
     const std::size_t plain = glyph.size() * static_cast<std::size_t>(count);
     std::string repeat;
     if (count >= 2 && codes_.RepeatLast) repeat = codes_.RepeatLast(count - 1);
     const bool repeated = !repeat.empty() && glyph.size() + repeat.size() < plain;
     const std::size_t written = repeated ? glyph.size() + repeat.size() : plain;
-    // A blank end of the row, erased in the background just set.
-    if (x + count == screen.x && !codes_.EraseToEnd.empty() && ErasedLooksLike(cell) &&
-        codes_.EraseToEnd.size() + kMoveAfterErase < written) {
+    // A blank end of the row, erased in the cell's background once that is set. The erase
+    // writes no character, so the cursor must really be there: no wrap from the margin.
+    const bool erase = x + count == screen.x && !codes_.EraseToEnd.empty() && Erasable(cell) &&
+                       codes_.EraseToEnd.size() + kMoveAfterErase < written;
+    MoveTo(x, y, frame, screen, !erase, out);
+    SetLook(cell, out);
+    if (erase) {
         out += codes_.EraseToEnd;
-        x_ = x;
-        y_ = y;
         return;
     }
     if (repeated) {
@@ -283,8 +284,7 @@ void TCellWriter::WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& 
                 Erasable(cell)) {
                 count = width - x;
             }
-            MoveTo(x, y, frame, screen, true, out);
-            WriteEqualCells(x, y, count, cell, screen, out);
+            WriteEqualCells(x, y, count, cell, frame, screen, out);
             at += count;
         }
     }

@@ -105,8 +105,10 @@ class TCellWriter {
     // Writes the changed runs, `frame` being what the terminal shows once they are out.
     void WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& frame, TPoint screen,
                    std::string& out);
-    // Writes `count` equal cells from (x, y) on, the cursor being there already.
-    void WriteEqualCells(int x, int y, int count, TCell cell, TPoint screen, std::string& out);
+    // Writes `count` equal cells from (x, y) on, `frame` being what the terminal shows once the
+    // update is out.
+    void WriteEqualCells(int x, int y, int count, TCell cell, const TScreenBuffer& frame,
+                         TPoint screen, std::string& out);
     // `frame` is what the terminal shows once the update is out; `forWriting` when a character
     // is written right after the move.
     void MoveTo(int x, int y, const TScreenBuffer& frame, TPoint screen, bool forWriting,

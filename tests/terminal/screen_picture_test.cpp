@@ -4,9 +4,11 @@
 // delayed wrap) the terminal's entry allowed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,10 @@ const std::vector<PictureCase>& PictureCases() {
          {{desktop}, {Put(desktop, 4, 2, Cells(2 * kWidth + 3, {' ', 0x70}))}}},
         {"RunToTheBottomRightCell",
          {{desktop}, {Put(desktop, kWidth - 5, kHeight - 1, Cells(5, {'z', 0x4F}))}}},
+        {"RowEndErasedAfterTheRowAboveWasWrittenToItsEnd",
+         {{desktop},
+          {Put(Put(desktop, kWidth - 3, 2, Cells(3, {'a', 0x1F})), 0, 3,
+               Cells(kWidth, {' ', 0x70}))}}},
         {"RepeatStopsBeforeTheBottomRightCell",
          {{Put(desktop, kWidth - 3, kHeight - 1, Cells(2, {'z', 0x4F}))},
           {Put(desktop, kWidth - 5, kHeight - 1, Cells(5, {'z', 0x4F}))}}},
@@ -286,6 +292,63 @@ TEST_P(ScreenPicture, ShowsEveryCellOfTheFrameOnEveryTerminal) {
             // ansi's line drawing is the PC's own character set, which the model does not read.
             if (!utf8 && std::string(term) == "ansi") continue;
             CheckPicture(GetParam(), term, utf8, true);
+        }
+    }
+    std::setlocale(LC_CTYPE, "C");
+}
+
+// Frames made of a few cells that the writer treats differently (the shade, blanks in two colours,
+// text, line drawing, the half blocks, the shadow's colour), changed in random rows, runs and
+// boxes, from a fixed seed: every sequence is the same on every run.
+std::vector<PictureCase> RandomCases() {
+    static const TCell kCells[] = {{176, 0x71}, {' ', 0x70}, {' ', 0x1F}, {'a', 0x1F}, {196, 0x70},
+                                   {220, 0x70}, {223, 0x70}, {176, 0x08}, {'b', 0x4E}, {' ', 0x07}};
+    std::mt19937 random(20261222);
+    const auto pick = [&random](int n) {
+        return static_cast<int>(random() % static_cast<unsigned>(n));
+    };
+    std::vector<PictureCase> cases;
+    for (int i = 0; i < 40; ++i) {
+        PictureCase c{"Random", {}};
+        TScreenBuffer frame(kWidth, kHeight);
+        frame.Fill(kCells[pick(10)]);
+        for (int step = 0; step < 4; ++step) {
+            for (int change = pick(6); change >= 0; --change) {
+                const TCell cell = kCells[pick(10)];
+                const int kind = pick(3);
+                const int x = pick(kWidth), y = pick(kHeight);
+                if (kind == 0) {  // a run in screen order, maybe over row ends
+                    frame = Put(
+                        frame, x, y,
+                        Cells(std::min(pick(3 * kWidth) + 1, (kHeight - y) * kWidth - x), cell));
+                } else if (kind == 1) {  // a box
+                    for (int by = y; by < std::min(kHeight, y + pick(4) + 1); ++by) {
+                        for (int bx = x; bx < std::min(kWidth, x + pick(10) + 1); ++bx) {
+                            frame.At(bx, by) = cell;
+                        }
+                    }
+                } else {  // single cells
+                    frame.At(x, y) = cell;
+                    frame.At(kWidth - 1, y) = cell;
+                }
+            }
+            c.Steps.push_back({frame, {pick(kWidth), pick(kHeight)}, pick(2) == 0, pick(8) == 0});
+        }
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+TEST(ScreenPictureRandom, ShowsEveryCellOfRandomFramesOnEveryTerminal) {
+    const std::vector<PictureCase> cases = RandomCases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("random sequence " + std::to_string(i));
+        for (const char* term : kTerminals) {
+            for (const bool utf8 : {true, false}) {
+                if (!utf8 && std::string(term) == "ansi") continue;
+                CheckPicture(cases[i], term, utf8, true);
+                if (testing::Test::HasFatalFailure()) return;
+            }
         }
     }
     std::setlocale(LC_CTYPE, "C");
