@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "framework/terminal/frame_diff.h"
 
@@ -10,17 +11,42 @@ namespace {
 constexpr int kUnknown = -2;
 // Leftward moves of up to this many single steps are weighed against the other forms.
 constexpr int kMaxLeftSteps = 4;
+// What a move costs at least when a row's end is erased instead of written (the erase leaves the
+// cursor where it was).
+constexpr std::size_t kMoveAfterErase = 4;
+
+// The parameters of an "ESC [ parameters m" sequence.
+std::string_view SgrParameters(const std::string& sequence) {
+    std::string_view text(sequence);
+    if (text.size() >= 3 && text.starts_with("\x1b[") && text.ends_with('m')) {
+        return text.substr(2, text.size() - 3);
+    }
+    return {};
+}
 
 }  // namespace
 
+// Cells in screen order from (X, Y) on; a run may go on past the end of its row into the next
+// one, where the terminal wraps as the cells are written.
+struct TCellWriter::TRun {
+    int X = 0;
+    int Y = 0;
+    int Length = 0;
+};
+
 TCellWriter::TCellWriter(TTerminalCodes codes, const std::array<TCellLook, 256>& looks,
                          const std::array<TGlyphCode, 256>& glyphs)
-    : codes_(std::move(codes)), looks_(looks), glyphs_(glyphs) {}
+    : codes_(std::move(codes)), looks_(looks), glyphs_(glyphs) {
+    for (std::size_t i = 0; i < glyphs_.size(); ++i) {
+        blank_[i] = glyphs_[i].Bytes == " " && !glyphs_[i].LineDrawing;
+    }
+}
 
 void TCellWriter::Forget() {
     x_ = y_ = kUnknown;
     rendition_ = foreground_ = background_ = kUnknown;
     cursorShown_ = kUnknown;
+    lineDrawingEnabled_ = false;
 }
 
 void TCellWriter::Release(std::string& out) {
@@ -28,12 +54,48 @@ void TCellWriter::Release(std::string& out) {
     Forget();
 }
 
+TCellLook TCellWriter::LookOf(TCell cell) const {
+    TCellLook look = looks_[cell.Attr];
+    if (glyphs_[cell.Char].BlankInForeground) {
+        if (look.Foreground >= 0) {
+            look.Background = look.Foreground;
+        } else {
+            look.Rendition ^= TCellLook::kReverse;
+        }
+    }
+    return look;
+}
+
+bool TCellWriter::Erasable(TCell cell) const {
+    if (!blank_[cell.Char]) return false;
+    const TCellLook look = LookOf(cell);
+    if ((look.Rendition & TCellLook::kReverse) != 0) return false;
+    // Without colours an erased cell is a plain blank; with them it takes the background the
+    // terminal paints erased cells in, where it does.
+    return look.Background < 0 || codes_.EraseInBackground;
+}
+
+bool TCellWriter::ErasedLooksLike(TCell cell) const {
+    if (!Erasable(cell) || rendition_ < 0 || (rendition_ & TCellLook::kReverse) != 0) return false;
+    const int background = LookOf(cell).Background;
+    return background < 0 || background == background_;
+}
+
 // The shortest of the ways the terminal has to get there: the absolute move always, home to the
 // top left corner; in the same row a carriage return, steps left, a move to the column or to the
 // right, or writing the cells in between again when they already look as the current attributes
-// would draw them; in the same column a move to the row.
-void TCellWriter::MoveTo(int x, int y, const TScreenBuffer& frame, std::string& out) {
+// would draw them; in the same column a move to the row. From the right margin, where the cursor
+// waits for the delayed wrap, the next character goes to the start of the next row by itself;
+// only absolute moves are trusted from there.
+void TCellWriter::MoveTo(int x, int y, const TScreenBuffer& frame, TPoint screen, bool forWriting,
+                         std::string& out) {
     if (x == x_ && y == y_) return;
+    const bool waiting = x_ == screen.x;
+    if (waiting && forWriting && x == 0 && y == y_ + 1 && y < screen.y) {
+        x_ = x;
+        y_ = y;
+        return;
+    }
     std::string best = codes_.MoveTo(y, x);
     const auto consider = [&best](std::string candidate) {
         if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
@@ -41,19 +103,19 @@ void TCellWriter::MoveTo(int x, int y, const TScreenBuffer& frame, std::string& 
     if (x == 0 && y == 0) consider(codes_.Home);
     if (y == y_ && x_ >= 0) {
         if (x == 0) consider(codes_.CarriageReturn);
-        if (x < x_ && x_ - x <= kMaxLeftSteps && !codes_.Left.empty()) {
+        if (codes_.ToColumn) consider(codes_.ToColumn(x));
+        if (!waiting && x < x_ && x_ - x <= kMaxLeftSteps && !codes_.Left.empty()) {
             std::string steps;
             for (int i = x; i < x_; ++i) steps += codes_.Left;
             consider(std::move(steps));
         }
-        if (codes_.ToColumn) consider(codes_.ToColumn(x));
-        if (x > x_) {
+        if (!waiting && x > x_) {
             if (codes_.Right) consider(codes_.Right(x - x_));
             std::string cells;
             bool same = frame.Inside(x - 1, y);
             for (int i = x_; same && i < x; ++i) {
                 const TCell cell = frame.At(i, y);
-                const TCellLook& look = looks_[cell.Attr];
+                const TCellLook look = LookOf(cell);
                 const TGlyphCode& glyph = glyphs_[cell.Char];
                 same = (look.Rendition | (glyph.LineDrawing ? TCellLook::kLineDrawing : 0)) ==
                            rendition_ &&
@@ -64,7 +126,7 @@ void TCellWriter::MoveTo(int x, int y, const TScreenBuffer& frame, std::string& 
             }
             if (same) consider(std::move(cells));
         }
-    } else if (x == x_ && y_ >= 0 && codes_.ToRow) {
+    } else if (x == x_ && !waiting && y_ >= 0 && codes_.ToRow) {
         consider(codes_.ToRow(y));
     }
     out += best;
@@ -72,9 +134,42 @@ void TCellWriter::MoveTo(int x, int y, const TScreenBuffer& frame, std::string& 
     y_ = y;
 }
 
-void TCellWriter::SetLook(std::uint8_t attr, bool lineDrawing, std::string& out) {
-    const TCellLook& look = looks_[attr];
+void TCellWriter::SetLook(TCell cell, std::string& out) {
+    const TCellLook look = LookOf(cell);
+    const bool lineDrawing = glyphs_[cell.Char].LineDrawing;
     const int rendition = look.Rendition | (lineDrawing ? TCellLook::kLineDrawing : 0);
+    if (codes_.CombinedRendition) {
+        if (rendition_ < 0 || ((rendition ^ rendition_) & TCellLook::kLineDrawing) != 0) {
+            out += lineDrawing ? codes_.LineDrawingOn : codes_.LineDrawingOff;
+        }
+        constexpr int kAttributes = TCellLook::kBold | TCellLook::kReverse;
+        const int wanted = rendition & kAttributes;
+        std::string parameters;
+        const auto add = [&parameters](std::string_view p) {
+            if (!parameters.empty()) parameters += ';';
+            parameters += p;
+        };
+        if (rendition_ < 0 || (rendition_ & kAttributes & ~wanted) != 0) {
+            add("0");
+            foreground_ = background_ = -1;  // the terminal's own colours
+            if (wanted & TCellLook::kBold) add("1");
+            if (wanted & TCellLook::kReverse) add("7");
+        } else {
+            if ((wanted & ~rendition_) & TCellLook::kBold) add("1");
+            if ((wanted & ~rendition_) & TCellLook::kReverse) add("7");
+        }
+        if (look.Foreground >= 0 && look.Foreground != foreground_) {
+            add(SgrParameters(codes_.Foreground(look.Foreground)));
+            foreground_ = look.Foreground;
+        }
+        if (look.Background >= 0 && look.Background != background_) {
+            add(SgrParameters(codes_.Background(look.Background)));
+            background_ = look.Background;
+        }
+        if (!parameters.empty()) out += "\x1b[" + parameters + "m";
+        rendition_ = rendition;
+        return;
+    }
     if (rendition != rendition_) {
         const std::string& toggle = lineDrawing ? codes_.LineDrawingOn : codes_.LineDrawingOff;
         if (rendition_ >= 0 && (rendition ^ rendition_) == TCellLook::kLineDrawing &&
@@ -87,31 +182,112 @@ void TCellWriter::SetLook(std::uint8_t attr, bool lineDrawing, std::string& out)
         }
         rendition_ = rendition;
     }
-    if (look.Foreground >= 0 && look.Foreground != foreground_) {
-        out += codes_.Foreground[static_cast<std::size_t>(look.Foreground)];
+    if (look.Foreground >= 0 && look.Foreground != foreground_ && codes_.Foreground) {
+        out += codes_.Foreground(look.Foreground);
         foreground_ = look.Foreground;
     }
-    if (look.Background >= 0 && look.Background != background_) {
-        out += codes_.Background[static_cast<std::size_t>(look.Background)];
+    if (look.Background >= 0 && look.Background != background_ && codes_.Background) {
+        out += codes_.Background(look.Background);
         background_ = look.Background;
     }
 }
 
-void TCellWriter::PutCell(int x, int y, const TScreenBuffer& frame, TPoint screen,
-                          std::string& out) {
-    const bool lastCell = x == screen.x - 1 && y == screen.y - 1;
-    const bool guard = lastCell && codes_.LastCellScrolls;
-    if (guard && codes_.MarginsOff.empty()) return;
-    const TCell cell = frame.At(x, y);
-    const TGlyphCode& glyph = glyphs_[cell.Char];
-    MoveTo(x, y, frame, out);
-    SetLook(cell.Attr, glyph.LineDrawing, out);
-    if (guard) out += codes_.MarginsOff;
-    out += glyph.Bytes;
-    if (guard) out += codes_.MarginsOn;
-    x_ = x + 1;
-    // At the right margin terminals differ in where the cursor stays.
-    if (x_ >= screen.x) x_ = y_ = kUnknown;
+void TCellWriter::Advance(int x, int y, TPoint screen) {
+    if (x < screen.x) {
+        x_ = x;
+        y_ = y;
+    } else if (codes_.AutoWrap && codes_.DelayedWrap) {
+        x_ = screen.x;  // waiting at the margin
+        y_ = y;
+    } else {
+        // Terminals without the delayed wrap differ in where the cursor stays.
+        x_ = y_ = kUnknown;
+    }
+}
+
+void TCellWriter::WriteEqualCells(int x, int y, int count, TCell cell, const TScreenBuffer& frame,
+                                  TPoint screen, std::string& out) {
+    const std::string& glyph = glyphs_[cell.Char].Bytes;
+    const std::size_t plain = glyph.size() * static_cast<std::size_t>(count);
+    std::string repeat;
+    if (count >= 2 && codes_.RepeatLast) repeat = codes_.RepeatLast(count - 1);
+    const bool repeated = !repeat.empty() && glyph.size() + repeat.size() < plain;
+    const std::size_t written = repeated ? glyph.size() + repeat.size() : plain;
+    // A blank end of the row, erased in the cell's background once that is set. The erase
+    // writes no character, so the cursor must really be there: no wrap from the margin.
+    const bool erase = x + count == screen.x && !codes_.EraseToEnd.empty() && Erasable(cell) &&
+                       codes_.EraseToEnd.size() + kMoveAfterErase < written;
+    MoveTo(x, y, frame, screen, !erase, out);
+    SetLook(cell, out);
+    if (erase) {
+        out += codes_.EraseToEnd;
+        return;
+    }
+    if (repeated) {
+        out += glyph;
+        out += repeat;
+    } else {
+        for (int i = 0; i < count; ++i) out += glyph;
+    }
+    const int end = y * screen.x + x + count;
+    Advance(end - (end - 1) / screen.x * screen.x, (end - 1) / screen.x, screen);
+}
+
+// Each run goes out as groups of equal cells. Where the terminal repeats, a group that reaches the
+// end of its run goes on over the unchanged cells that already show the same, when that takes it
+// into a later run: the repeat costs no more and the move there is saved.
+void TCellWriter::WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& frame,
+                            TPoint screen, std::string& out) {
+    if (runs.empty()) return;
+    const int width = screen.x;
+    const int lastCell = width * screen.y - 1;
+    const bool wraps = codes_.AutoWrap && codes_.DelayedWrap && !codes_.LastCellScrolls;
+    // Cells by their place in screen order; straight from the frame when its rows are the screen's.
+    const TCell* cells = &frame.At(0, 0);
+    const bool straight = frame.Width() == width;
+    const auto cellAt = [&frame, width, cells, straight](int i) {
+        return straight ? cells[i] : frame.At(i % width, i / width);
+    };
+    int at = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const int end = runs[r].Y * width + runs[r].X + runs[r].Length;
+        at = std::max(at, runs[r].Y * width + runs[r].X);
+        while (at < end) {
+            const int x = at % width;
+            const int y = at / width;
+            const TCell cell = cellAt(at);
+            if (at == lastCell && codes_.LastCellScrolls) {
+                if (!codes_.MarginsOff.empty()) {
+                    MoveTo(x, y, frame, screen, true, out);
+                    SetLook(cell, out);
+                    out += codes_.MarginsOff + glyphs_[cell.Char].Bytes + codes_.MarginsOn;
+                    x_ = y_ = kUnknown;
+                }
+                ++at;
+                continue;
+            }
+            // Equal cells as far as they go; an erase only reaches the end of the row.
+            int count = 1;
+            const int limit = codes_.LastCellScrolls ? std::min(end, lastCell) : end;
+            while (at + count < limit && cellAt(at + count) == cell) ++count;
+            if (at + count == end && codes_.RepeatLast) {
+                const int reach = wraps                    ? lastCell + 1
+                                  : codes_.LastCellScrolls ? std::min((y + 1) * width, lastCell)
+                                                           : (y + 1) * width;
+                int further = count;
+                while (at + further < reach && cellAt(at + further) == cell) ++further;
+                if (r + 1 < runs.size() && runs[r + 1].Y * width + runs[r + 1].X < at + further) {
+                    count = further;
+                }
+            }
+            if (x + count > width && !codes_.RepeatLast && !codes_.EraseToEnd.empty() &&
+                Erasable(cell)) {
+                count = width - x;
+            }
+            WriteEqualCells(x, y, count, cell, frame, screen, out);
+            at += count;
+        }
+    }
 }
 
 void TCellWriter::Update(const TScreenBuffer& previous, const TScreenBuffer& next, TPoint screen,
@@ -123,10 +299,87 @@ void TCellWriter::Update(const TScreenBuffer& previous, const TScreenBuffer& nex
         out += cursorVisible ? codes_.ShowCursor : codes_.HideCursor;
         cursorShown_ = shown;
     }
-    for (const TCellRun& run : ChangedRuns(previous, next)) {
-        if (run.Y >= screen.y) continue;
-        const int end = std::min(run.X + run.Length, screen.x);
-        for (int x = run.X; x < end; ++x) PutCell(x, run.Y, next, screen, out);
+    if (!lineDrawingEnabled_) {
+        out += codes_.EnableLineDrawing;
+        lineDrawingEnabled_ = true;
     }
-    if (cursorVisible) MoveTo(cursor.x, cursor.y, next, out);
+    screen = {std::min(screen.x, next.Width()), std::min(screen.y, next.Height())};
+    std::vector<TRun> runs;
+    const bool unknown =
+        previous.Width() != next.Width() || previous.Height() != next.Height() || next.Width() == 0;
+    if (unknown && screen.x > 0 && screen.y > 0) {
+        // The screen is cleared in the colour most cells have, then what differs from a blank in
+        // that colour is written.
+        bool cleared = false;
+        if (!codes_.Clear.empty()) {
+            std::array<int, 256> count{};
+            for (int y = 0; y < screen.y; ++y) {
+                const TCell* row = &next.At(0, y);
+                for (int x = 0; x < screen.x; ++x) ++count[row[x].Attr];
+            }
+            int best = 0, bestTotal = -1;
+            for (int a = 0; a < 256; ++a) {
+                if (count[a] == 0 || (looks_[a].Rendition & TCellLook::kReverse) != 0) continue;
+                int total = 0;
+                for (int b = 0; b < 256; ++b) {
+                    if (looks_[b].Background == looks_[a].Background) total += count[b];
+                }
+                if (total > bestTotal || (total == bestTotal && count[a] > count[best])) {
+                    best = a;
+                    bestTotal = total;
+                }
+            }
+            TCell blank{' ', static_cast<std::uint8_t>(best)};
+            if (bestTotal < 0) blank = {' ', 0x07};
+            SetLook(blank, out);
+            out += codes_.Clear;
+            x_ = y_ = 0;
+            cleared = true;
+        }
+        // Whether the clear drew the cell already, by attribute for the plain blanks.
+        std::array<bool, 256> erased{};
+        for (std::size_t a = 0; a < erased.size(); ++a) {
+            erased[a] = cleared && ErasedLooksLike({' ', static_cast<std::uint8_t>(a)});
+        }
+        const auto drawn = [&](TCell cell) {
+            if (!cleared || !blank_[cell.Char]) return false;
+            return glyphs_[cell.Char].BlankInForeground ? ErasedLooksLike(cell) : erased[cell.Attr];
+        };
+        for (int y = 0; y < screen.y; ++y) {
+            const TCell* row = &next.At(0, y);
+            int x = 0;
+            while (x < screen.x) {
+                if (drawn(row[x])) {
+                    ++x;
+                    continue;
+                }
+                const int start = x;
+                while (x < screen.x && !drawn(row[x])) ++x;
+                runs.push_back({start, y, x - start});
+            }
+        }
+    } else if (!unknown) {
+        for (const TCellRun& run : ChangedRuns(previous, next)) {
+            if (run.Y >= screen.y || run.X >= screen.x) continue;
+            runs.push_back({run.X, run.Y, std::min(run.X + run.Length, screen.x) - run.X});
+        }
+    }
+    // Runs that meet at a row's end become one where the terminal wraps predictably.
+    if (codes_.AutoWrap && codes_.DelayedWrap && !codes_.LastCellScrolls) {
+        std::vector<TRun> joined;
+        for (const TRun& run : runs) {
+            if (!joined.empty()) {
+                TRun& last = joined.back();
+                if (last.Y * screen.x + last.X + last.Length == run.Y * screen.x + run.X &&
+                    run.X == 0) {
+                    last.Length += run.Length;
+                    continue;
+                }
+            }
+            joined.push_back(run);
+        }
+        runs = std::move(joined);
+    }
+    WriteRuns(runs, next, screen, out);
+    if (cursorVisible) MoveTo(cursor.x, cursor.y, next, screen, false, out);
 }

@@ -1,6 +1,7 @@
 // TCellWriter: the bytes that bring a terminal from one frame to the next. It remembers where the
 // terminal's cursor is and which attributes and colours are set, so that nothing is sent twice:
-// a character typed after the last one goes out as that character alone.
+// a character typed after the last one goes out as that character alone; runs of equal cells go
+// out as one glyph and a repeat, blank ends of rows as an erase.
 #pragma once
 
 #include <array>
@@ -21,13 +22,31 @@ struct TTerminalCodes {
     std::string Home;                                     // to the top left corner
     std::string CarriageReturn;                           // to column 0
     std::string Left;                                     // one column left
+    // Sent right after a character: `count` more of it, as if written again (wrapping at the
+    // right margin as writing does).
+    std::function<std::string(int count)> RepeatLast;
+    std::string EraseToEnd;  // blanks from the cursor to the end of its row, cursor unmoved
+    std::string Clear;       // blanks the whole screen, cursor to the top left corner
+    // Erasing paints the current background colour (else the terminal's default one).
+    bool EraseInBackground = false;
     // Sets exactly these attributes, all others off: by kBold | kReverse | kLineDrawing.
     std::array<std::string, 8> Rendition;
     // The line-drawing character set on and off alone, leaving the other attributes.
     std::string LineDrawingOn, LineDrawingOff;
-    // By terminal colour number (0-15).
-    std::array<std::string, 16> Foreground, Background;
+    // Makes the line-drawing set available (sent before the first frame, and again after the
+    // state was forgotten).
+    std::string EnableLineDrawing;
+    // By colour value (TCellLook::Foreground, Background).
+    std::function<std::string(int color)> Foreground, Background;
+    // The terminal takes ECMA-48's select graphic rendition: Foreground and Background are
+    // "ESC [ parameters m", bold is parameter 1, reverse 7 and 0 sets all off, so any of them go
+    // together into one sequence. The line-drawing set is still switched on its own.
+    bool CombinedRendition = false;
     std::string ShowCursor, HideCursor;
+    // Automatic margins: writing the last column moves on to the next row; with the delayed wrap
+    // (DelayedWrap) only when the next character comes, so that the cursor waits at the margin.
+    bool AutoWrap = false;
+    bool DelayedWrap = false;
     // Writing the bottom right cell scrolls the screen (automatic margins without the delayed
     // wrap); MarginsOff and MarginsOn switch the margins around it where the terminal can,
     // else that cell is left alone.
@@ -38,15 +57,22 @@ struct TTerminalCodes {
 // How one attribute byte looks on the terminal.
 struct TCellLook {
     static constexpr std::uint8_t kBold = 1, kReverse = 2, kLineDrawing = 4;
-    std::uint8_t Rendition = 0;   // kBold | kReverse
-    std::int8_t Foreground = -1;  // terminal colour number, -1 for none (no colours)
-    std::int8_t Background = -1;
+    // Colour values above this are direct colours, 0xRRGGBB in the low 24 bits; below it the
+    // terminal's own colour numbers.
+    static constexpr int kDirect = 1 << 24;
+    std::uint8_t Rendition = 0;  // kBold | kReverse
+    int Foreground = -1;         // colour value, -1 for none (no colours)
+    int Background = -1;
+    friend bool operator==(const TCellLook&, const TCellLook&) = default;
 };
 
-// How one code page 437 byte is sent: its bytes, and whether in the line-drawing set.
+// How one code page 437 byte is sent: its bytes, and whether in the line-drawing set. A glyph
+// the terminal cannot show whose shape is a block of the foreground colour is sent as a blank
+// drawn in the foreground colour (BlankInForeground: its bytes are a space).
 struct TGlyphCode {
     std::string Bytes;
     bool LineDrawing = false;
+    bool BlankInForeground = false;
 };
 
 class TCellWriter {
@@ -57,7 +83,9 @@ class TCellWriter {
 
     // Appends to `out` what turns `previous` into `next` on a terminal of `screen` cells (the
     // cells of either frame beyond it are left out) and puts the caret at `cursor` when
-    // `cursorVisible`, else hides it. Every cell is written when the sizes of the frames differ.
+    // `cursorVisible`, else hides it. When the previous frame is unknown (empty, or its size
+    // differs) the screen is first cleared in the colour most of the frame's cells have, and only
+    // what differs from that is written.
     void Update(const TScreenBuffer& previous, const TScreenBuffer& next, TPoint screen,
                 TPoint cursor, bool cursorVisible, std::string& out);
     // The terminal's state is unknown from now on (it was resized, stopped, or written by another
@@ -67,19 +95,42 @@ class TCellWriter {
     // forgets the state.
     void Release(std::string& out);
 
+    // How the cell is drawn: its look (with the glyph's blank drawn in the foreground colour
+    // already applied) and the glyph.
+    TCellLook LookOf(TCell cell) const;
+    const TGlyphCode& GlyphOf(TCell cell) const { return glyphs_[cell.Char]; }
+
   private:
-    // `frame` is what the terminal shows once the update is out.
-    void MoveTo(int x, int y, const TScreenBuffer& frame, std::string& out);
-    void SetLook(std::uint8_t attr, bool lineDrawing, std::string& out);
-    void PutCell(int x, int y, const TScreenBuffer& frame, TPoint screen, std::string& out);
+    struct TRun;
+    // Writes the changed runs, `frame` being what the terminal shows once they are out.
+    void WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& frame, TPoint screen,
+                   std::string& out);
+    // Writes `count` equal cells from (x, y) on, `frame` being what the terminal shows once the
+    // update is out.
+    void WriteEqualCells(int x, int y, int count, TCell cell, const TScreenBuffer& frame,
+                         TPoint screen, std::string& out);
+    // `frame` is what the terminal shows once the update is out; `forWriting` when a character
+    // is written right after the move.
+    void MoveTo(int x, int y, const TScreenBuffer& frame, TPoint screen, bool forWriting,
+                std::string& out);
+    void SetLook(TCell cell, std::string& out);
+    // Whether erasing can draw the cell once its look is set, and whether an erase with the
+    // look that is set draws it.
+    bool Erasable(TCell cell) const;
+    bool ErasedLooksLike(TCell cell) const;
+    // The cursor after writing up to column `x` of row `y` (x may be the screen's width).
+    void Advance(int x, int y, TPoint screen);
 
     TTerminalCodes codes_;
     std::array<TCellLook, 256> looks_{};
     std::array<TGlyphCode, 256> glyphs_{};
+    std::array<bool, 256> blank_{};  // the glyph is sent as a blank
 
-    // What the terminal is known to have set; -2 for unknown.
+    // What the terminal is known to have set; -2 for unknown. x_ equal to the screen's width is
+    // the cursor waiting at the right margin of row y_ for the delayed wrap.
     int x_ = -2, y_ = -2;
     int rendition_ = -2;  // TCellLook::Rendition | kLineDrawing
     int foreground_ = -2, background_ = -2;
     int cursorShown_ = -2;
+    bool lineDrawingEnabled_ = false;
 };

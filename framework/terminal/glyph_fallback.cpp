@@ -96,10 +96,14 @@ constexpr std::pair<std::uint8_t, char> kAcs[] = {
     {242, 'z'},
 };
 
+// The full block and the four half blocks.
+constexpr std::uint8_t kBlocks[] = {219, 220, 221, 222, 223};
+
 constexpr std::array<TNarrowGlyph, 256> Build() {
     std::array<TNarrowGlyph, 256> table{};
     for (std::size_t i = 0; i < 256; ++i) table[i].Ascii = kAscii[i];
     for (const auto& [ch, acs] : kAcs) table[ch].Acs = acs;
+    for (const std::uint8_t ch : kBlocks) table[ch].Block = true;
     return table;
 }
 

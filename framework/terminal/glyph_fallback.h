@@ -10,6 +10,9 @@ struct TNarrowGlyph {
     char Acs = 0;
     // The printable ASCII character that stands for it without line drawing.
     char Ascii = '?';
+    // A block of the foreground colour (full or half): without a glyph for it, a blank drawn in
+    // the foreground colour keeps it visible where the ASCII stand-in would be a blank.
+    bool Block = false;
 };
 
 TNarrowGlyph NarrowGlyph(std::uint8_t ch);

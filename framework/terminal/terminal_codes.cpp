@@ -1,7 +1,11 @@
 #include "framework/terminal/terminal_codes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwchar>
+#include <functional>
+#include <map>
+#include <memory>
 
 #include "framework/cp437.h"
 #include "framework/terminal/glyph_fallback.h"
@@ -22,9 +26,47 @@ constexpr std::array<std::int8_t, 8> kTerminalColor = {COLOR_BLACK,  COLOR_BLUE,
 
 }  // namespace
 
-// On 16 colours the bright ones are colours 8 to 15; on 8 colours a bright foreground is the bold
-// form of its base colour and the background is always one of the first eight; in monochrome a
-// light background is reverse video and a bright foreground bold.
+int ClassicRgb(int n) {
+    static constexpr std::array<int, 16> kRgb = {
+        0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    return kRgb[static_cast<std::size_t>(n & 15)];
+}
+
+int Nearest256(int rgb) {
+    const auto distance = [rgb](int r, int g, int b) {
+        const int dr = ((rgb >> 16) & 0xFF) - r;
+        const int dg = ((rgb >> 8) & 0xFF) - g;
+        const int db = (rgb & 0xFF) - b;
+        return dr * dr + dg * dg + db * db;
+    };
+    static constexpr std::array<int, 6> kLevel = {0, 95, 135, 175, 215, 255};
+    const auto nearestLevel = [](int v) {
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < kLevel.size(); ++i) {
+            if (std::abs(kLevel[i] - v) < std::abs(kLevel[best] - v)) best = i;
+        }
+        return best;
+    };
+    const std::size_t r = nearestLevel((rgb >> 16) & 0xFF);
+    const std::size_t g = nearestLevel((rgb >> 8) & 0xFF);
+    const std::size_t b = nearestLevel(rgb & 0xFF);
+    int best = 16 + static_cast<int>(36 * r + 6 * g + b);
+    int bestDistance = distance(kLevel[r], kLevel[g], kLevel[b]);
+    for (int i = 0; i < 24; ++i) {
+        const int grey = 8 + 10 * i;
+        if (const int d = distance(grey, grey, grey); d < bestDistance) {
+            best = 232 + i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// With direct colour or 256 colours the classic colours by value; on 16 colours the bright ones
+// are colours 8 to 15; on 8 colours a bright foreground is the bold form of its base colour and
+// the background is always one of the first eight; in monochrome a light background is reverse
+// video and a bright foreground bold.
 TCellLook CellLook(std::uint8_t attr, const TTerminalTraits& traits) {
     TCellLook look;
     const int fg = attr & 0x0F;
@@ -34,48 +76,158 @@ TCellLook CellLook(std::uint8_t attr, const TTerminalTraits& traits) {
         if (fg >= 8) look.Rendition |= TCellLook::kBold;
         return look;
     }
+    if (traits.DirectColor) {
+        look.Foreground = TCellLook::kDirect | ClassicRgb(fg);
+        look.Background = TCellLook::kDirect | ClassicRgb(bg);
+        return look;
+    }
+    if (traits.ColorCount >= 256) {
+        look.Foreground = Nearest256(ClassicRgb(fg));
+        look.Background = Nearest256(ClassicRgb(bg));
+        return look;
+    }
     look.Foreground = kTerminalColor[fg & 7];
     look.Background = kTerminalColor[bg & 7];
     if (traits.ColorCount >= 16) {
-        look.Foreground = static_cast<std::int8_t>(look.Foreground + (fg & 8));
-        look.Background = static_cast<std::int8_t>(look.Background + (bg & 8));
+        look.Foreground += fg & 8;
+        look.Background += bg & 8;
     } else if (fg >= 8) {
         look.Rendition |= TCellLook::kBold;
     }
     return look;
 }
 
+// A block the terminal has no glyph for becomes a blank in the foreground colour.
 TGlyphCode CellGlyph(std::uint8_t ch, const TTerminalTraits& traits) {
+    const TNarrowGlyph glyph = NarrowGlyph(ch);
     if (traits.Utf8) {
         // A glyph the locale would not show in exactly one column is not risked.
         if (wcwidth(static_cast<wchar_t>(Cp437ToUnicode(ch))) == 1) return {Cp437ToUtf8(ch)};
-        return {std::string(1, NarrowGlyph(ch).Ascii)};
+    } else {
+        const char acs =
+            glyph.Acs != 0 ? traits.AcsMap[static_cast<unsigned char>(glyph.Acs) & 0x7F] : 0;
+        if (acs != 0) return {std::string(1, acs), true};
     }
-    const TNarrowGlyph glyph = NarrowGlyph(ch);
-    const char acs =
-        glyph.Acs != 0 ? traits.AcsMap[static_cast<unsigned char>(glyph.Acs) & 0x7F] : 0;
-    if (acs != 0) return {std::string(1, acs), true};
+    if (glyph.Block) return {" ", false, true};
     return {std::string(1, glyph.Ascii)};
 }
 
-TCellWriter BuildCellWriter(const TTerminalTraits& traits) {
+namespace {
+
+// "ESC [ parameters m" with only digits, ';' and ':' in the parameters.
+bool IsSgr(const std::string& text) {
+    if (text.size() < 3 || text.compare(0, 2, "\x1b[") != 0 || text.back() != 'm') return false;
+    return std::all_of(text.begin() + 2, text.end() - 1,
+                       [](char c) { return (c >= '0' && c <= '9') || c == ';' || c == ':'; });
+}
+
+// A direct colour as the terminal's setaf or setab would send it for `rgb`, in its own form
+// (ECMA-48's 38:2::r:g:b or the common 38;2;r;g;b).
+std::function<std::string(int)> DirectColorCode(const char* set, const char* base) {
+    if (set == nullptr) return {};
+    const std::string probe = Expanded(tparm(set, 0x123456L));
+    const std::string b = base;
+    const bool colons = probe.find(b + ":2::18:52:86") != std::string::npos;
+    if (!colons && probe.compare(0, 2, "\x1b[") != 0) return {};
+    const std::string indexed = set;
+    return [b, colons, indexed](int color) {
+        if ((color & TCellLook::kDirect) == 0) {
+            return Expanded(tparm(const_cast<char*>(indexed.c_str()), color));
+        }
+        const int r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, bl = color & 0xFF;
+        const char* sep = colons ? ":" : ";";
+        return "\x1b[" + b + sep + "2" + (colons ? "::" : ";") + std::to_string(r) + sep +
+               std::to_string(g) + sep + std::to_string(bl) + "m";
+    };
+}
+
+std::function<std::string(int)> Parameterised(const char* cap) {
+    return [cap](int n) { return Expanded(tparm(cap, static_cast<long>(n))); };
+}
+
+// A move with one or two numbers that the terminal takes in decimal between fixed text (as
+// ECMA-48's do) is put together here rather than through terminfo's interpreter each time.
+std::function<std::string(int)> OneNumber(std::function<std::string(int)> slow) {
+    for (const int offset : {0, 1}) {
+        const std::string probe = slow(1234);
+        const std::string number = std::to_string(1234 + offset);
+        const std::size_t at = probe.find(number);
+        if (at == std::string::npos) continue;
+        const std::string before = probe.substr(0, at), after = probe.substr(at + number.size());
+        const auto fast = [before, after, offset](int n) {
+            return before + std::to_string(n + offset) + after;
+        };
+        if (fast(5678) == slow(5678) && fast(0) == slow(0) && fast(7) == slow(7)) return fast;
+    }
+    return slow;
+}
+
+std::function<std::string(int, int)> TwoNumbers(const char* cap) {
+    const auto slow = [cap](int a, int b) {
+        return Expanded(tparm(cap, static_cast<long>(a), static_cast<long>(b)));
+    };
+    for (const int offset : {0, 1}) {
+        const std::string probe = slow(1234, 5678);
+        const std::string first = std::to_string(1234 + offset);
+        const std::string second = std::to_string(5678 + offset);
+        const std::size_t a = probe.find(first);
+        const std::size_t b = probe.find(second);
+        if (a == std::string::npos || b == std::string::npos || b < a + first.size()) continue;
+        const std::string before = probe.substr(0, a);
+        const std::string middle = probe.substr(a + first.size(), b - a - first.size());
+        const std::string after = probe.substr(b + second.size());
+        const auto fast = [before, middle, after, offset](int x, int y) {
+            return before + std::to_string(x + offset) + middle + std::to_string(y + offset) +
+                   after;
+        };
+        if (fast(4321, 8765) == slow(4321, 8765) && fast(0, 0) == slow(0, 0) &&
+            fast(9, 3) == slow(9, 3)) {
+            return fast;
+        }
+    }
+    return slow;
+}
+
+// The colour sequences the looks use, made once.
+std::function<std::string(int)> Remembered(std::function<std::string(int)> code,
+                                           const std::array<TCellLook, 256>& looks,
+                                           bool foreground) {
+    if (!code) return code;
+    auto known = std::make_shared<std::map<int, std::string>>();
+    for (const TCellLook& look : looks) {
+        const int color = foreground ? look.Foreground : look.Background;
+        if (color >= 0 && !known->contains(color)) (*known)[color] = code(color);
+    }
+    return [known, code](int color) {
+        const auto found = known->find(color);
+        return found != known->end() ? found->second : code(color);
+    };
+}
+
+}  // namespace
+
+TCellWriter BuildCellWriter(const TTerminalTraits& given) {
+    TTerminalTraits traits = given;
+    const int colors = tigetnum("colors");
+    traits.DirectColor = traits.Colors && (tigetflag("RGB") > 0 || colors >= 0x1000000);
     TTerminalCodes codes;
     const char* cup = Capability("cup");
-    codes.MoveTo = [cup](int row, int col) { return Expanded(tparm(cup, row, col)); };
+    codes.MoveTo = TwoNumbers(cup);
     if (const char* hpa = Capability("hpa")) {
-        codes.ToColumn = [hpa](int col) { return Expanded(tparm(hpa, col)); };
+        codes.ToColumn = OneNumber(Parameterised(hpa));
     }
     if (const char* vpa = Capability("vpa")) {
-        codes.ToRow = [vpa](int row) { return Expanded(tparm(vpa, row)); };
+        codes.ToRow = OneNumber(Parameterised(vpa));
     }
     if (const char* cuf = Capability("cuf")) {
-        codes.Right = [cuf](int count) { return Expanded(tparm(cuf, count)); };
+        codes.Right = OneNumber(Parameterised(cuf));
     }
     codes.Home = Expanded(Capability("home"));
     codes.CarriageReturn = Expanded(Capability("cr"));
     codes.Left = Expanded(Capability("cub1"));
     codes.LineDrawingOn = Expanded(Capability("smacs"));
     codes.LineDrawingOff = Expanded(Capability("rmacs"));
+    if (!codes.LineDrawingOn.empty()) codes.EnableLineDrawing = Expanded(Capability("enacs"));
     const char* sgr = Capability("sgr");
     const std::string sgr0 = Expanded(Capability("sgr0"));
     for (std::size_t i = 0; i < codes.Rendition.size(); ++i) {
@@ -100,24 +252,59 @@ TCellWriter BuildCellWriter(const TTerminalTraits& traits) {
         const char* setab = Capability("setab");
         const char* setf = Capability("setf");
         const char* setb = Capability("setb");
-        for (int n = 0; n < std::min(traits.ColorCount, 16); ++n) {
+        if (traits.DirectColor) {
+            codes.Foreground = DirectColorCode(setaf, "38");
+            codes.Background = DirectColorCode(setab, "48");
+        }
+        if (!codes.Foreground || !codes.Background) {
+            traits.DirectColor = false;
             // The older forms take the PC's numbers.
-            const int pc = kTerminalColor[n & 7] + (n & 8);
-            const auto index = static_cast<std::size_t>(n);
-            codes.Foreground[index] = setaf != nullptr  ? Expanded(tparm(setaf, n))
-                                      : setf != nullptr ? Expanded(tparm(setf, pc))
-                                                        : std::string();
-            codes.Background[index] = setab != nullptr  ? Expanded(tparm(setab, n))
-                                      : setb != nullptr ? Expanded(tparm(setb, pc))
-                                                        : std::string();
+            const auto code = [](const char* ansi,
+                                 const char* pc) -> std::function<std::string(int)> {
+                if (ansi != nullptr) {
+                    return [ansi](int n) { return Expanded(tparm(ansi, static_cast<long>(n))); };
+                }
+                if (pc != nullptr) {
+                    return [pc](int n) {
+                        return Expanded(
+                            tparm(pc, static_cast<long>(kTerminalColor[n & 7] + (n & 8))));
+                    };
+                }
+                return {};
+            };
+            codes.Foreground = code(setaf, setf);
+            codes.Background = code(setab, setb);
         }
     }
     codes.ShowCursor = traits.CursorNormal;
     codes.HideCursor = Expanded(Capability("civis"));
-    codes.LastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+    codes.AutoWrap = tigetflag("am") > 0;
+    codes.DelayedWrap = tigetflag("xenl") > 0;
+    codes.LastCellScrolls = codes.AutoWrap && !codes.DelayedWrap;
     codes.MarginsOff = Expanded(Capability("rmam"));
     codes.MarginsOn = Expanded(Capability("smam"));
     if (codes.MarginsOn.empty()) codes.MarginsOff.clear();
+    codes.EraseInBackground = tigetflag("bce") > 0;
+    codes.EraseToEnd = Expanded(Capability("el"));
+    codes.Clear = Expanded(Capability("clear"));
+    if (codes.Clear.empty() && Capability("ed") != nullptr && !codes.Home.empty()) {
+        codes.Clear = codes.Home + Expanded(Capability("ed"));
+    }
+    // The repeat is usable where it is the character itself followed by a sequence that does not
+    // depend on it. Inside tmux or screen the terminal is the multiplexer, whatever the terminal
+    // type passed through says, and it repeats neither a character beyond ASCII nor over a row's
+    // end: no repeat there.
+    const bool multiplexed = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr;
+    if (const char* rep = Capability("rep"); rep != nullptr && !multiplexed) {
+        const std::string x = Expanded(tparm(rep, static_cast<long>('x'), 3L));
+        const std::string y = Expanded(tparm(rep, static_cast<long>('y'), 3L));
+        if (x.size() > 1 && x[0] == 'x' && y[0] == 'y' && x.substr(1) == y.substr(1)) {
+            codes.RepeatLast = OneNumber([rep](int count) {
+                return Expanded(tparm(rep, static_cast<long>('x'), static_cast<long>(count) + 1))
+                    .substr(1);
+            });
+        }
+    }
 
     std::array<TCellLook, 256> looks{};
     std::array<TGlyphCode, 256> glyphs{};
@@ -125,5 +312,20 @@ TCellWriter BuildCellWriter(const TTerminalTraits& traits) {
         looks[i] = CellLook(static_cast<std::uint8_t>(i), traits);
         glyphs[i] = CellGlyph(static_cast<std::uint8_t>(i), traits);
     }
+    codes.Foreground = Remembered(codes.Foreground, looks, true);
+    codes.Background = Remembered(codes.Background, looks, false);
+    // One select-graphic-rendition sequence for the attributes and colours together, where every
+    // piece of it is in ECMA-48's form.
+    bool combined =
+        Expanded(Capability("bold")) == "\x1b[1m" && Expanded(Capability("rev")) == "\x1b[7m" &&
+        (sgr0.find("\x1b[m") != std::string::npos || sgr0.find("\x1b[0m") != std::string::npos);
+    if (traits.Colors) {
+        for (const TCellLook& look : looks) {
+            combined = combined && codes.Foreground && codes.Background &&
+                       IsSgr(codes.Foreground(look.Foreground)) &&
+                       IsSgr(codes.Background(look.Background));
+        }
+    }
+    codes.CombinedRendition = combined;
     return TCellWriter(std::move(codes), looks, glyphs);
 }

@@ -13,13 +13,24 @@ struct TTerminalTraits {
     bool Utf8 = false;    // the locale's character set is UTF-8
     bool Colors = false;  // the terminal sets colours
     int ColorCount = 0;
+    // The terminal takes colours by their red, green and blue values (filled in by
+    // BuildCellWriter from the terminfo entry: its RGB flag, or colours beyond 256 values).
+    bool DirectColor = false;
     // The line-drawing characters the terminal has: what to send for each VT100 letter, 0 for
     // none.
     std::array<char, 128> AcsMap{};
     std::string CursorNormal;  // shows the cursor in its normal form
 };
 
-// How the attribute byte `attr` (PC colours: foreground low nibble, background high) looks.
+// The classic text-mode colour `n` (0-15) as 0xRRGGBB.
+int ClassicRgb(int n);
+
+// The colour of the 256-colour terminals' 6x6x6 cube or grey ramp (16-255) nearest to `rgb`.
+int Nearest256(int rgb);
+
+// How the attribute byte `attr` (PC colours: foreground low nibble, background high) looks: on
+// terminals with direct colour the classic colours by value, on 256 colours their nearest
+// colours there, on 16 the terminal's own bright ones, on 8 bold for the bright foregrounds.
 TCellLook CellLook(std::uint8_t attr, const TTerminalTraits& traits);
 
 // How the code page 437 character `ch` is sent.

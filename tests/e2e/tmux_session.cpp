@@ -62,7 +62,9 @@ TmuxSession::TmuxSession(const Options& options) {
 
     std::string env = "env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + Quote(dir_.string()) +
                       " TERM=" + Quote(options.term) + " LANG=" + Quote(options.lang) +
-                      " LC_ALL=" + Quote(options.lang);
+                      " LC_ALL=" + Quote(options.lang) +
+                      // tmux's own mark that the pane is inside it, whatever TERM says
+                      " TMUX=\"$TMUX\"";
     for (const auto& e : options.env) env += " " + Quote(e);
     const std::string shell =
         env + " bash --noprofile --rcfile " + Quote((dir_ / "bashrc").string()) + " -i";

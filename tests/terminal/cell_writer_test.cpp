@@ -38,14 +38,30 @@ TTerminalCodes XtermCodes() {
     c.Rendition[0] = "\x1b(B" + Csi("m");
     c.LineDrawingOn = "\x1b(0";
     c.LineDrawingOff = "\x1b(B";
-    for (int n = 0; n < 16; ++n) {
-        const auto i = static_cast<std::size_t>(n);
-        c.Foreground[i] = Csi((n < 8 ? "3" : "9") + std::to_string(n & 7) + "m");
-        c.Background[i] = Csi((n < 8 ? "4" : "10") + std::to_string(n & 7) + "m");
-    }
+    c.Foreground = [](int n) { return Csi((n < 8 ? "3" : "9") + std::to_string(n & 7) + "m"); };
+    c.Background = [](int n) { return Csi((n < 8 ? "4" : "10") + std::to_string(n & 7) + "m"); };
     c.ShowCursor = Csi("?25h");
     c.HideCursor = Csi("?25l");
     return c;
+}
+
+// The same with what xterm adds: the repeat, erasing in the background colour, one sequence for
+// attributes and colours, the delayed wrap; and without the repeat, as on the Linux console.
+TTerminalCodes FullCodes(bool repeat = true) {
+    TTerminalCodes c = XtermCodes();
+    if (repeat) c.RepeatLast = [](int count) { return Csi(std::to_string(count) + "b"); };
+    c.EraseToEnd = Csi("K");
+    c.Clear = Csi("H") + Csi("2J");
+    c.EraseInBackground = true;
+    c.CombinedRendition = true;
+    c.AutoWrap = c.DelayedWrap = true;
+    return c;
+}
+
+enum class TCodes { Xterm, Full, NoRepeat };
+
+TTerminalCodes CodesFor(TCodes which) {
+    return which == TCodes::Xterm ? XtermCodes() : FullCodes(which == TCodes::Full);
 }
 
 // Attribute bytes of the tests: foreground in the low nibble, background in bits 4-6, bold in
@@ -82,6 +98,7 @@ struct WriterCase {
     std::vector<Put> Next;  // over the first frame
     Caret NextCaret;
     std::string Expected;
+    TCodes Codes = TCodes::Xterm;
 };
 
 void PrintTo(const WriterCase& c, std::ostream* out) {
@@ -156,6 +173,119 @@ const std::vector<WriterCase>& Cases() {
          Csi("?25l") + Csi("H") + "Z"},
         {"ShownAgainAtTheCaret", {}, {}, {}, {3, 1, true}, Csi("?25h") + Csi("2;4H")},
         {"CaretOutsideTheScreenIsHidden", {}, {3, 1, true}, {}, {10, 1, true}, Csi("?25l")},
+        // With the repeat, the erase, combined attributes and the delayed wrap.
+        {"RunGoesOutAsOneGlyphAndARepeat",
+         {},
+         {0, 0, true},
+         {{0, 1, 'a'}, {1, 1, 'a'}, {2, 1, 'a'}, {3, 1, 'a'}, {4, 1, 'a'}, {5, 1, 'a'}},
+         {0, 0, true},
+         Csi("2d") + "a" + Csi("5b") + Csi("H"),
+         TCodes::Full},
+        {"RepeatGoesOverEqualCellsIntoTheNextChange",
+         {{4, 1, 'b'}, {5, 1, 'b'}, {6, 1, 'b'}, {7, 1, 'b'}, {8, 1, 'b'}},
+         {0, 1, true},
+         {{0, 1, 'b'},
+          {1, 1, 'b'},
+          {2, 1, 'b'},
+          {3, 1, 'b'},
+          {9, 1, 'b'},
+          {0, 2, 'b'},
+          {1, 2, 'b'}},
+         {},
+         Csi("?25l") + "b" + Csi("11b"),
+         TCodes::Full},
+        {"ShortRunIsCheaperWritten",
+         {},
+         {0, 1, true},
+         {{0, 1, 'a'}, {1, 1, 'a'}, {2, 1, 'a'}},
+         {0, 1, true},
+         "aaa\r",
+         TCodes::Full},
+        {"RunRepeatedAcrossTheRowEnd",
+         {},
+         {5, 0, true},
+         {{5, 0, 'z'},
+          {6, 0, 'z'},
+          {7, 0, 'z'},
+          {8, 0, 'z'},
+          {9, 0, 'z'},
+          {0, 1, 'z'},
+          {1, 1, 'z'},
+          {2, 1, 'z'},
+          {3, 1, 'z'},
+          {4, 1, 'z'}},
+         {5, 1, true},
+         "z" + Csi("9b"),
+         TCodes::Full},
+        {"WritingOnAfterTheLastColumnWraps",
+         {},
+         {8, 0, true},
+         {{8, 0, 'a'}, {9, 0, 'b'}, {0, 1, 'c'}},
+         {1, 1, true},
+         "abc",
+         TCodes::Full},
+        {"FromTheMarginOnlyAbsoluteMoves",
+         {},
+         {9, 0, true},
+         {{9, 0, 'a'}},
+         {8, 0, true},
+         "a" + Csi("9G"),
+         TCodes::Full},
+        {"BlankRowEndErased",
+         {{0, 1, 'x'},
+          {1, 1, 'x'},
+          {2, 1, 'x'},
+          {3, 1, 'x'},
+          {4, 1, 'x'},
+          {5, 1, 'x'},
+          {6, 1, 'x'},
+          {7, 1, 'x'},
+          {8, 1, 'x'},
+          {9, 1, 'x'}},
+         {2, 1, true},
+         {{2, 1, ' '},
+          {3, 1, ' '},
+          {4, 1, ' '},
+          {5, 1, ' '},
+          {6, 1, ' '},
+          {7, 1, ' '},
+          {8, 1, ' '},
+          {9, 1, ' '}},
+         {2, 1, true},
+         Csi("K"),
+         TCodes::NoRepeat},
+        {"BlankInAnotherColourIsNotErased",
+         {{5, 1, 'x'}, {6, 1, 'x'}, {7, 1, 'x'}, {8, 1, 'x'}, {9, 1, 'x'}},
+         {5, 1, true},
+         {{5, 1, ' ', 0x1F},
+          {6, 1, ' ', 0x1F},
+          {7, 1, ' ', 0x17},
+          {8, 1, ' ', 0x17},
+          {9, 1, ' ', 0x17}},
+         {},
+         Csi("?25l") + Csi("97;41m") + "  " + Csi("37m") + "   ",
+         TCodes::NoRepeat},
+        {"BoldAddedAlone",
+         {{2, 1, 'a', 0x1F}},
+         {3, 1, true},
+         {{3, 1, 'b', 0x9F}},
+         {4, 1, true},
+         Csi("1m") + "b",
+         TCodes::Full},
+        {"BoldOffResetsAndSetsTheColoursInOneSequence",
+         {{2, 1, 'a', 0x9F}},
+         {3, 1, true},
+         {{3, 1, 'b', 0x1E}},
+         {4, 1, true},
+         Csi("0;96;41m") + "b",
+         TCodes::Full},
+        {"ColoursChangeTogether",
+         {{2, 1, 'a', 0x1F}},
+         {3, 1, true},
+         {{3, 1, 'b', 0x2E}},
+         {4, 1, true},
+         Csi("96;42m") + "b",
+         TCodes::Full},
     };
     return cases;
 }
@@ -172,7 +302,7 @@ class CellWriter : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(CellWriter, SendsOnlyWhatTheTerminalDoesNotShowYet) {
     const WriterCase& c = GetParam();
-    TCellWriter writer = MakeWriter(XtermCodes());
+    TCellWriter writer = MakeWriter(CodesFor(c.Codes));
     const TScreenBuffer blank(kScreen.x, kScreen.y);
     const TScreenBuffer first = Frame(blank, c.First);
     const TScreenBuffer next = Frame(first, c.Next);
@@ -196,6 +326,29 @@ TEST(CellWriterFrames, FirstFrameSetsEverythingAndWritesEveryCell) {
     writer.Update(TScreenBuffer(), frame, {3, 2}, {}, false, out);
     EXPECT_EQ(out, Csi("?25l") + Csi("H") + "\x1b(B" + Csi("m") + Csi("37m") + Csi("40m") + "   " +
                        Csi("2;1H") + "  " + Csi("97m") + Csi("41m") + "z");
+}
+
+TEST(CellWriterFrames, FirstFrameClearsInTheColourMostCellsHave) {
+    TCellWriter writer = MakeWriter(FullCodes());
+    TScreenBuffer frame(4, 2);
+    frame.Fill({' ', 0x1F});
+    frame.At(0, 0) = {'q', 0x07};
+    frame.At(3, 1) = {' ', 0x17};  // a blank in another foreground is cleared as well
+    std::string out;
+    writer.Update(TScreenBuffer(), frame, {4, 2}, {}, false, out);
+    EXPECT_EQ(
+        out, Csi("?25l") + "\x1b(B" + Csi("0;97;41m") + Csi("H") + Csi("2J") + Csi("37;40m") + "q");
+}
+
+TEST(CellWriterFrames, WithoutErasingInTheBackgroundTheClearedScreenIsWrittenOver) {
+    TTerminalCodes codes = FullCodes();
+    codes.EraseInBackground = false;
+    TCellWriter writer = MakeWriter(codes);
+    TScreenBuffer frame(3, 1);
+    frame.Fill({' ', 0x1F});
+    std::string out;
+    writer.Update(TScreenBuffer(), frame, {3, 1}, {}, false, out);
+    EXPECT_EQ(out, Csi("?25l") + "\x1b(B" + Csi("0;97;41m") + Csi("H") + Csi("2J") + "   ");
 }
 
 TEST(CellWriterFrames, CellsBeyondTheScreenAreLeftOut) {

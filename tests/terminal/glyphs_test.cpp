@@ -2,8 +2,12 @@
 // program draws, and their line-drawing and ASCII forms for terminals without Unicode.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 #include "framework/cp437.h"
 #include "framework/terminal/glyph_fallback.h"
+#include "framework/terminal/terminal_codes.h"
 
 namespace {
 
@@ -59,6 +63,52 @@ TEST(Glyphs, AsciiFormsArePrintableAndAsciiStaysItself) {
             EXPECT_EQ(narrow.Acs, 0) << b;
         }
     }
+}
+
+// How a character is sent, by what the terminal has: Unicode, the line-drawing set (xterm's,
+// which has no solid block), or neither.
+enum class TKind { Unicode, LineDrawing, Ascii };
+
+struct SentCase {
+    std::uint8_t Byte;
+    TKind Kind;
+    std::string Bytes;
+    bool LineDrawing;
+    bool BlankInForeground;
+};
+
+TEST(Glyphs, BlocksWithoutAGlyphStayVisibleAsBlanksInTheirColour) {
+    const SentCase cases[] = {
+        {220, TKind::Unicode, "\xe2\x96\x84", false, false},
+        {220, TKind::LineDrawing, " ", false, true},  // the button shadow
+        {223, TKind::LineDrawing, " ", false, true},
+        {220, TKind::Ascii, " ", false, true},
+        {223, TKind::Ascii, " ", false, true},
+        {219, TKind::LineDrawing, " ", false, true},  // no solid block in xterm's set
+        {221, TKind::Ascii, " ", false, true},
+        {176, TKind::LineDrawing, "a", true, false},
+        {176, TKind::Ascii, ":", false, false},
+        {196, TKind::LineDrawing, "q", true, false},
+        {' ', TKind::Ascii, " ", false, false},  // a real blank stays one
+        {255, TKind::Ascii, " ", false, false},
+        {'A', TKind::LineDrawing, "A", false, false},
+    };
+    for (const SentCase& c : cases) {
+        SCOPED_TRACE(int{c.Byte});
+        TTerminalTraits traits;
+        traits.Utf8 = c.Kind == TKind::Unicode;
+        std::setlocale(LC_CTYPE, traits.Utf8 ? "C.UTF-8" : "C");
+        if (c.Kind == TKind::LineDrawing) {
+            for (const char ch : std::string("`afgijklmnopqrstuvwxyz{|}~")) {
+                traits.AcsMap[static_cast<std::size_t>(ch)] = ch;
+            }
+        }
+        const TGlyphCode glyph = CellGlyph(c.Byte, traits);
+        EXPECT_EQ(glyph.Bytes, c.Bytes);
+        EXPECT_EQ(glyph.LineDrawing, c.LineDrawing);
+        EXPECT_EQ(glyph.BlankInForeground, c.BlankInForeground);
+    }
+    std::setlocale(LC_CTYPE, "C");
 }
 
 }  // namespace

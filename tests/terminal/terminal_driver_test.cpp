@@ -134,16 +134,17 @@ const std::vector<LookCase>& LookCases() {
         {"Xterm256ColoursUnicode",
          "xterm-256color",
          "C.UTF-8",
-         {"\x1b[?1049h", kMouseOn, "\xe2\x96\x91",         // ░ blue on light gray, then
-          "\x1b[34m\x1b[47m",                              //
-          "\x1b[97m\x1b[44mH",                             // bright white on blue: colour 15
-          "\xe2\x94\x80\xe2\x95\x90\x1b[92m\xe2\x96\xa0",  // ─ ═, light green ■ (same background)
+         {"\x1b[?1049h", kMouseOn,
+          "\x1b[38;5;19;48;5;248m\xe2\x96\x91",                 // ░ blue on light grey by value
+          "\x1b[38;5;231;48;5;19mH",                            // white on blue
+          "\xe2\x94\x80\xe2\x95\x90\x1b[38;5;83m\xe2\x96\xa0",  // ─ ═, light green ■ (same
+                                                                // background)
           kMouseOff, kLeaveAltScreen},
          {"\x1b(0"}},
         {"EightColoursBoldForBright",
          "xterm",
          "C.UTF-8",
-         {"1m\x1b[37m\x1b[44mH"},  // bold, light gray on blue
+         {"\x1b[1;37;44mH"},  // bold, light gray on blue, in one sequence
          {"\x1b[97m"}},
         {"NoUnicodeLineDrawing", "xterm", "C", {"\x1b(0", "qq"}, {"\xe2"}},
         {"MonochromeReverse", "vt100", "C", {"\x1b[0;7m", "qq"}, {"\x1b[44m", "\xe2"}},
