@@ -210,9 +210,10 @@ const std::vector<TakeCase>& TakeCases() {
              "\x1b[?1h\x1b=" + "\x1b[?1036s\x1b[?1036h" + kMouseOn,
          std::string(kMouseOff) + kMetaEscapeBack + kKeypadOff + "\x1b(B\x1b[m" +
              "\x1b[?12l\x1b[?25h" + "\x1b[?1049l\x1b[23;0;0t"},
-        // No alternate screen and no keypad mode: the screen is cleared on the way out.
+        // No alternate screen and no keypad mode: the screen is cleared on the way out. The
+        // line-drawing set is made available (enacs) before the first frame.
         {"LinuxConsole", "linux",
-         std::string("\x1b[?25l\x1b[?1c") + "\x1b[?1036s\x1b[?1036h" + kMouseOn,
+         std::string("\x1b[?25l\x1b[?1c") + "\x1b)0" + "\x1b[?1036s\x1b[?1036h" + kMouseOn,
          std::string(kMouseOff) + kMetaEscapeBack + "\x1b[m\x0f" + "\x1b[?25h\x1b[?0c" +
              "\x1b[H\x1b[J"},
     };
