@@ -5,6 +5,10 @@
 
 #include "framework/commands.h"
 
+void TSubviewDeleter::operator()(TView* view) const {
+    if (Owned) delete view;
+}
+
 TGroup::TGroup(const TRect& bounds) : TView(bounds) {}
 
 TGroup::~TGroup() {
@@ -19,6 +23,10 @@ bool TGroup::CanTakeFocus(const TView& view) {
 
 TView* TGroup::Insert(std::unique_ptr<TView> view) {
     if (!view || view->Owner != nullptr) return nullptr;
+    return Place(TSubviewPtr(view.release(), TSubviewDeleter{true}));
+}
+
+TView* TGroup::Place(TSubviewPtr view) {
     TView* raw = view.get();
     raw->Owner = this;
     subviews_.push_back(std::move(view));
@@ -33,12 +41,14 @@ std::unique_ptr<TView> TGroup::Remove(TView* view) {
                            [view](const auto& p) { return p.get() == view; });
     if (it == subviews_.end()) return nullptr;
     if (Current == view) SetCurrent(nullptr);
-    std::unique_ptr<TView> out = std::move(*it);
+    TSubviewPtr out = std::move(*it);
     subviews_.erase(it);
     out->Owner = nullptr;
     if (Current == nullptr) ResetCurrent();
     DrawView();
-    return out;
+    const bool owned = out.get_deleter().Owned;
+    TView* raw = out.release();
+    return owned ? std::unique_ptr<TView>(raw) : nullptr;
 }
 
 bool TGroup::Holds(const TView* view) const {
@@ -171,8 +181,6 @@ std::uint16_t TGroup::Execute() {
     return EndState;
 }
 
-namespace {
-
 // Undoes what ExecView did to run a view, however the run ends.
 class TModalRun {
   public:
@@ -180,13 +188,12 @@ class TModalRun {
         : group_(group), view_(view), savedCurrent_(group.Current), inserted_(!view.Owner) {
         savedOptions_ = view.Options;
         view.SetState(sfModal, true);
-        if (inserted_) group.Insert(std::unique_ptr<TView>(&view));
+        if (inserted_) group.Place(TSubviewPtr(&view, TSubviewDeleter{false}));
         group.SetCurrent(&view);
     }
     ~TModalRun() {
-        if (inserted_) {
-            group_.Remove(&view_).release();  // NOLINT: the view belongs to the caller
-        }
+        // The view may have left the group during the run (a Close); it was lent, not given.
+        if (inserted_ && group_.Holds(&view_)) group_.Remove(&view_);
         if (savedCurrent_ == nullptr || group_.Holds(savedCurrent_)) {
             group_.SetCurrent(savedCurrent_);
         }
@@ -203,8 +210,6 @@ class TModalRun {
     bool inserted_;
     std::uint16_t savedOptions_ = 0;
 };
-
-}  // namespace
 
 std::uint16_t TGroup::ExecView(TView* view) {
     if (view == nullptr) return cmCancel;

@@ -24,6 +24,8 @@ class TWindow : public TGroup {
     int Number;
     TFrame* Frame = nullptr;
 
+    // Ends the window's run with cmCancel while it runs modally; otherwise takes it off its
+    // owner, which deletes it if it owns it.
     virtual void Close();
     void HandleEvent(TEvent& event) override;
     void SetState(std::uint16_t state, bool enable) override;
