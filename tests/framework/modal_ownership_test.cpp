@@ -23,6 +23,7 @@ class ModalOwnership : public ::testing::Test {
         driver.OnIdle = nullptr;
         TProgram::SetScreenDriver(nullptr);
     }
+    int deaths = 0;  // of the dialogs below; outlives the desktop, which may own one
     THeadlessDriver driver{80, 25};
     TApplication app;
 };
@@ -30,7 +31,8 @@ class ModalOwnership : public ::testing::Test {
 // A dialog that counts how often it is destroyed, so that a test sees the group let go of it.
 class TCountedDialog : public TDialog {
   public:
-    TCountedDialog(int& deaths) : TDialog(TRect(10, 2, 50, 12), "Counted"), deaths_(deaths) {}
+    explicit TCountedDialog(int& deaths)
+        : TDialog(TRect(10, 2, 50, 12), "Counted"), deaths_(deaths) {}
     ~TCountedDialog() override { ++deaths_; }
 
   private:
@@ -46,7 +48,6 @@ struct EndCase {
 class ModalRunEnd : public ModalOwnership, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(ModalRunEnd, TheCallerKeepsItsDialogAndTheRunEndsWithCancel) {
-    int deaths = 0;
     auto dialog = std::make_unique<TCountedDialog>(deaths);
     bool done = false;
     driver.OnIdle = [&](THeadlessDriver& d) {
@@ -68,18 +69,17 @@ TEST_P(ModalRunEnd, TheCallerKeepsItsDialogAndTheRunEndsWithCancel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, ModalRunEnd,
-    ::testing::Values(
-        EndCase{"CloseCalledDuringTheRun",
-                [](TDialog& dialog, THeadlessDriver& d) {
-                    dialog.Close();
-                    d.PushKey(kbNoKey);  // the run looks at its end after the next event
-                }},
-        EndCase{"CloseIcon", [](TDialog&, THeadlessDriver& d) { d.Click(13, 3); }},
-        EndCase{"Escape", [](TDialog&, THeadlessDriver& d) { d.PushKey(kbEsc); }}),
+    ::testing::Values(EndCase{"CloseCalledDuringTheRun",
+                              [](TDialog& dialog, THeadlessDriver& d) {
+                                  dialog.Close();
+                                  d.PushKey(
+                                      kbNoKey);  // the run looks at its end after the next event
+                              }},
+                      EndCase{"CloseIcon", [](TDialog&, THeadlessDriver& d) { d.Click(13, 3); }},
+                      EndCase{"Escape", [](TDialog&, THeadlessDriver& d) { d.PushKey(kbEsc); }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ModalOwnership, ClosingAWindowTheDesktopOwnsDeletesIt) {
-    int deaths = 0;
     auto* dialog = Desktop->Insert(std::make_unique<TCountedDialog>(deaths));
     ASSERT_EQ(Desktop->Subviews().size(), 2u);
     dialog->Close();
@@ -88,7 +88,6 @@ TEST_F(ModalOwnership, ClosingAWindowTheDesktopOwnsDeletesIt) {
 }
 
 TEST_F(ModalOwnership, AnOwnedWindowRunModallyIsClosedByItsRunNotDeleted) {
-    int deaths = 0;
     auto* dialog = Desktop->Insert(std::make_unique<TCountedDialog>(deaths));
     driver.OnIdle = [&](THeadlessDriver& d) {
         dialog->Close();
