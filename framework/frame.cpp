@@ -71,10 +71,11 @@ void TFrame::HandleEvent(TEvent& event) {
     const bool onIcon = where.x >= kCloseIconLeft && where.x <= kCloseIconRight;
     if (onIcon && (window->Flags & wfClose) && IsActive(*this)) {
         // The icon acts when the button is let go over it.
-        TPoint last = where;
-        while (MouseEvent(event, evMouseMove | evMouseAuto)) last = MakeLocal(event.Mouse.Where);
-        last = MakeLocal(event.Mouse.Where);
-        if (last.y == 0 && last.x >= kCloseIconLeft && last.x <= kCloseIconRight) {
+        while (MouseEvent(event, evMouseMove | evMouseAuto)) {
+        }
+        const TPoint last = MakeLocal(event.Mouse.Where);
+        if (event.What == evMouseUp && last.y == 0 && last.x >= kCloseIconLeft &&
+            last.x <= kCloseIconRight) {
             PutEvent(TEvent::Command(cmClose, window));
         }
         ClearEvent(event);

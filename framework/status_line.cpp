@@ -80,7 +80,7 @@ void TStatusLine::HandleEvent(TEvent& event) {
         do {
             pressed_ = ItemAt(mouse.Mouse.Where);
         } while (MouseEvent(mouse, evMouseMove));
-        const TStatusItem* item = ItemAt(mouse.Mouse.Where);
+        const TStatusItem* item = mouse.What == evMouseUp ? ItemAt(mouse.Mouse.Where) : nullptr;
         ClearEvent(event);
         if (item != nullptr && item->Command != 0) PutEvent(TEvent::Command(item->Command));
     } else if (event.What == evKeyDown) {

@@ -75,10 +75,18 @@ void TView::PutEvent(const TEvent& event) {
 }
 
 bool TView::MouseEvent(TEvent& event, std::uint16_t mask) {
-    do {
+    for (;;) {
         GetEvent(event);
-    } while (!(event.What & (mask | evMouseUp)));
-    return event.What != evMouseUp;
+        if (event.What == evMouseUp) return false;
+        const bool held = (event.What & (evMouseMove | evMouseAuto)) && event.Mouse.Buttons != 0;
+        if (held) {
+            if (event.What & mask) return true;
+            continue;
+        }
+        if (event.What != evNothing && event.What != evMouseMove) PutEvent(event);
+        event = TEvent{};
+        return false;
+    }
 }
 
 void TView::SetState(std::uint16_t state, bool enable) {

@@ -86,7 +86,11 @@ class TView {
     void ClearEvent(TEvent& event);
     virtual void GetEvent(TEvent& event);
     virtual void PutEvent(const TEvent& event);
-    // Waits for the next mouse event that `mask` names; false once the button was released.
+    // Follows a press: waits for the next mouse event that `mask` names and returns true, or
+    // returns false once the press is over. It is over at the release (left in `event`), and
+    // also when its release was lost: at a new press, at a move with no button held, or at
+    // any other event (a key after the program was suspended and resumed, a command). Such an
+    // event is put back to be handled as usual and `event` holds evNothing.
     bool MouseEvent(TEvent& event, std::uint16_t mask);
 
     // State.
