@@ -34,6 +34,16 @@ TMenuItem* TMenuView::FindItem(char letter) const {
     return nullptr;
 }
 
+TMenuView::TItemColors TMenuView::ItemColors(const TMenuItem& item, bool lit) const {
+    if (item.Disabled) {
+        const std::uint8_t dim = GetColor(TColorRole::MenuDisabled);
+        return {dim, dim};
+    }
+    if (lit)
+        return {GetColor(TColorRole::MenuSelected), GetColor(TColorRole::MenuSelectedShortcut)};
+    return {GetColor(TColorRole::MenuNormal), GetColor(TColorRole::MenuShortcut)};
+}
+
 TMenuItem* TMenuView::HotKey(TKeyCode code) const {
     return FindHotKey(Menu, code);
 }
