@@ -78,8 +78,7 @@ void TFrame::HandleEvent(TEvent& event) {
         return;
     }
     if (window->Flags & wfMove) {
-        window->DragView(event, dmDragMove | window->DragMode, window->DragLimits(), TPoint{},
-                         TPoint{});
+        window->DragView(event, dmDragMove | window->DragMode, window->DragLimits());
         ClearEvent(event);
     }
 }

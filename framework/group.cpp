@@ -164,10 +164,6 @@ void TGroup::SetState(std::uint16_t state, bool enable) {
     if ((state & sfFocused) && Current != nullptr) Current->SetState(sfFocused, enable);
 }
 
-void TGroup::ChangeBounds(const TRect& bounds) {
-    TView::ChangeBounds(bounds);
-}
-
 std::uint16_t TGroup::Execute() {
     do {
         EndState = 0;

@@ -55,7 +55,6 @@ class TGroup : public TView {
     void Draw(TDrawContext& dc) override;
     void HandleEvent(TEvent& event) override;
     void SetState(std::uint16_t state, bool enable) override;
-    void ChangeBounds(const TRect& bounds) override;
 
     std::uint16_t Execute() override;
     // Runs `view` modally inside this group until it ends, and returns the command that ended

@@ -137,10 +137,7 @@ std::size_t TView::DataSize() {
 void TView::GetData(void*) {}
 void TView::SetData(const void*) {}
 
-void TView::DragView(TEvent& event, std::uint8_t mode, const TRect& limits, TPoint minSize,
-                     TPoint maxSize) {
-    (void)minSize;
-    (void)maxSize;
+void TView::DragView(TEvent& event, std::uint8_t mode, const TRect& limits) {
     if (!(mode & dmDragMove) || Owner == nullptr) return;
     SetState(sfDragging, true);
     const TPoint grab = Owner->MakeLocal(event.Mouse.Where) - Origin;

@@ -28,11 +28,8 @@ inline constexpr std::uint16_t sfExposed = 0x0800;
 inline constexpr std::uint16_t ofSelectable = 0x0001;
 inline constexpr std::uint16_t ofTopSelect = 0x0002;
 inline constexpr std::uint16_t ofFirstClick = 0x0004;
-inline constexpr std::uint16_t ofFramed = 0x0008;
 inline constexpr std::uint16_t ofPreProcess = 0x0010;
 inline constexpr std::uint16_t ofPostProcess = 0x0020;
-inline constexpr std::uint16_t ofCenterX = 0x0100;
-inline constexpr std::uint16_t ofCenterY = 0x0200;
 
 // Drag modes.
 inline constexpr std::uint8_t dmDragMove = 0x01;
@@ -64,11 +61,8 @@ class TView {
 
     // Geometry.
     TRect GetBounds() const { return TRect(Origin, Origin + Size); }
-    void GetBounds(TRect& r) const { r = GetBounds(); }
     TRect GetExtent() const { return TRect(0, 0, Size.x, Size.y); }
-    void GetExtent(TRect& r) const { r = GetExtent(); }
     virtual void ChangeBounds(const TRect& bounds);
-    void Locate(const TRect& bounds) { ChangeBounds(bounds); }
     void MoveTo(int x, int y);
     TPoint MakeGlobal(TPoint p) const;
     TPoint MakeLocal(TPoint p) const;
@@ -116,8 +110,7 @@ class TView {
     virtual void SetData(const void* rec);
 
     // Moves the view, following the mouse while a button is held (dragging by a border).
-    void DragView(TEvent& event, std::uint8_t mode, const TRect& limits, TPoint minSize,
-                  TPoint maxSize);
+    void DragView(TEvent& event, std::uint8_t mode, const TRect& limits);
 };
 
 // Sends a command or broadcast to `receiver` at once; returns the view that handled it, if any.
