@@ -73,8 +73,8 @@ void TStatusLine::HandleEvent(TEvent& event) {
     if (event.What == evMouseDown) {
         // Follow the mouse until it is released; the key under it shows pressed meanwhile.
         struct TRelease {
-            ~TRelease() { line.pressed_ = nullptr; }
-            TStatusLine& line;
+            ~TRelease() { Line.pressed_ = nullptr; }
+            TStatusLine& Line;
         } release{*this};
         TEvent mouse = event;
         do {

@@ -121,7 +121,7 @@ TEST_F(DialogLayout, AboutBoxShowsItsFiveRowsAndTheFocusedOkButton) {
         EXPECT_FALSE(d.CursorVisible());
         d.PushKey(kbEsc);
     }});
-    EXPECT_EQ(RunAboutDialog(), cmCancel);
+    EXPECT_EQ(RunAboutBox(), cmCancel);
     EXPECT_TRUE(ScriptDone());
     EXPECT_EQ(Desktop->Subviews().size(), 1u);
 }
@@ -139,8 +139,8 @@ TEST_F(DialogLayout, AboutBoxOpensTheSameEachTime) {
                 EXPECT_EQ(d.Cell(36, 18).Attr, 0x2F);
                 d.PushKey(kbEnter);
             }});
-    EXPECT_EQ(RunAboutDialog(), cmOK);
-    EXPECT_EQ(RunAboutDialog(), cmOK);
+    EXPECT_EQ(RunAboutBox(), cmOK);
+    EXPECT_EQ(RunAboutBox(), cmOK);
     EXPECT_TRUE(ScriptDone());
 }
 

@@ -1,6 +1,6 @@
 // The critical-error prompt on the bottom row: its words and colours for each code and screen,
 // the keys that answer it, and the screen around it.
-#include "framework/system_error.h"
+#include "framework/critical_error_prompt.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST_P(PromptLook, CoversTheBottomRow) {
         EXPECT_FALSE(d.CursorVisible());
         d.PushKey(kbEsc);
     };
-    EXPECT_FALSE(SystemError(c.Code));
+    EXPECT_FALSE(PromptCriticalError(c.Code));
     EXPECT_TRUE(seen);
     TProgram::SetScreenDriver(nullptr);
 }
@@ -107,7 +107,7 @@ TEST_P(PromptAnswer, EnterRetriesEscCancelsOtherInputIsIgnored) {
     TApplication app;
     app.Init();
     for (const TEvent& e : GetParam().Input) driver.Push(e);
-    EXPECT_EQ(SystemError(2), GetParam().Retry);
+    EXPECT_EQ(PromptCriticalError(2), GetParam().Retry);
     EXPECT_EQ(driver.Pending(), 0u);
     // What was typed before the prompt is thrown away before it is shown.
     EXPECT_EQ(driver.discards, 1);
@@ -146,14 +146,14 @@ TEST(Prompt, FollowsAChangeOfScreenSize) {
         EXPECT_EQ(d.Cell(49, 8).Char, 176);
         d.PushKey(kbEnter);
     };
-    EXPECT_TRUE(SystemError(2));
+    EXPECT_TRUE(PromptCriticalError(2));
     EXPECT_EQ(idle, 2);
     TProgram::SetScreenDriver(nullptr);
 }
 
 TEST(Prompt, WithoutAScreenCancels) {
     TProgram::SetScreenDriver(nullptr);
-    EXPECT_FALSE(SystemError(0));
+    EXPECT_FALSE(PromptCriticalError(0));
 }
 
 }  // namespace
