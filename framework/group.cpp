@@ -41,11 +41,11 @@ std::unique_ptr<TView> TGroup::Remove(TView* view) {
                            [view](const auto& p) { return p.get() == view; });
     if (it == subviews_.end()) return nullptr;
     if (Current == view) SetCurrent(nullptr);
+    view->DrawView();  // what lay under it shows again
     TSubviewPtr out = std::move(*it);
     subviews_.erase(it);
     out->Owner = nullptr;
     if (Current == nullptr) ResetCurrent();
-    DrawView();
     const bool owned = out.get_deleter().Owned;
     TView* raw = out.release();
     return owned ? std::unique_ptr<TView>(raw) : nullptr;
@@ -102,10 +102,23 @@ void TGroup::SelectNext(bool forwards) {
     }
 }
 
+void TGroup::Invalidate(const TRect& area) {
+    if (Owner == nullptr || !GetState(sfVisible)) return;
+    TRect r = area;
+    r.Intersect(GetExtent());
+    if (r.Empty()) return;
+    r.Move(Origin.x, Origin.y);
+    Owner->Invalidate(r);
+}
+
 void TGroup::Draw(TDrawContext& dc) {
+    const TRect clip(dc.Clip().a - dc.Origin(), dc.Clip().b - dc.Origin());  // ours
     for (const auto& sub : subviews_) {
         TView& v = *sub;
         if (!v.GetState(sfVisible)) continue;
+        TRect shown = v.ShownBounds();
+        shown.Intersect(clip);
+        if (shown.Empty()) continue;
         TDrawContext inner = dc.Sub(v.GetBounds());
         v.Draw(inner);
         if (v.GetState(sfShadow)) {

@@ -52,7 +52,11 @@ class TGroup : public TView {
     // insertion order, that can take it, wrapping at both ends.
     void SelectNext(bool forwards);
 
+    // Paints the subviews, back to front, that reach into the context's clip.
     void Draw(TDrawContext& dc) override;
+    // Asks for `area` (this group's coordinates) to be painted anew in the next frame: the part
+    // inside the group goes on to the owner, and the program collects it.
+    virtual void Invalidate(const TRect& area);
     void HandleEvent(TEvent& event) override;
     void SetState(std::uint16_t state, bool enable) override;
 

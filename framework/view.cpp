@@ -10,8 +10,10 @@ TView::TView(const TRect& bounds) : Origin(bounds.a), Size(bounds.b - bounds.a) 
 TView::~TView() = default;
 
 void TView::ChangeBounds(const TRect& bounds) {
+    DrawView();  // where it was
     Origin = bounds.a;
     Size = bounds.b - bounds.a;
+    DrawView();
 }
 
 void TView::MoveTo(int x, int y) {
@@ -41,8 +43,16 @@ void TView::Draw(TDrawContext& dc) {
 }
 
 void TView::DrawView() {
-    // Frames are painted whole before the program waits for input, so there is nothing to do
-    // here but keep the call where a view has changed what it shows.
+    if (Owner != nullptr) Owner->Invalidate(ShownBounds());
+}
+
+TRect TView::ShownBounds() const {
+    TRect r = GetBounds();
+    if (GetState(sfShadow)) {
+        r.b.x += kShadowSize.x;
+        r.b.y += kShadowSize.y;
+    }
+    return r;
 }
 
 std::uint8_t TView::GetColor(TColorRole role) const {
@@ -90,11 +100,14 @@ bool TView::MouseEvent(TEvent& event, std::uint16_t mask) {
 }
 
 void TView::SetState(std::uint16_t state, bool enable) {
+    const std::uint16_t before = State;
     if (enable) {
         State |= state;
     } else {
         State &= static_cast<std::uint16_t>(~state);
     }
+    // The caret is placed anew at every frame; every other flag may change the view's looks.
+    if ((before ^ State) & ~(sfCursorVis | sfCursorIns)) DrawView();
     if ((state & sfFocused) && Owner != nullptr) {
         Message(Owner, evBroadcast, enable ? cmReceivedFocus : cmReleasedFocus, this);
     }

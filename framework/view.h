@@ -69,10 +69,14 @@ class TView {
     bool MouseInView(TPoint where) const;
     bool ContainsMouse(const TEvent& event) const;
 
-    // Drawing. Every frame is painted whole into the back buffer, back to front.
+    // Drawing: the program paints, back to front, what has changed since the last frame, and
+    // each view's Draw paints through a context clipped to that part of the screen.
     virtual void Draw(TDrawContext& dc);
-    // Asks for the view to be shown anew; the next frame paints it.
+    // Asks for the view to be shown anew, with its shadow; the next frame paints that part of
+    // the screen. A view calls it whenever it changes what it shows.
     void DrawView();
+    // The part of its owner that the view covers, its shadow included (owner's coordinates).
+    TRect ShownBounds() const;
     std::uint8_t GetColor(TColorRole role) const;
 
     // Events.

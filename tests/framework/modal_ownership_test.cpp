@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "framework/application.h"
 #include "framework/commands.h"
@@ -44,6 +45,10 @@ struct EndCase {
     // What happens while the dialog runs; the dialog and its screen are at hand.
     std::function<void(TDialog&, THeadlessDriver&)> During;
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class ModalRunEnd : public ModalOwnership, public ::testing::WithParamInterface<EndCase> {};
 

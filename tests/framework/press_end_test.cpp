@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "framework/application.h"
@@ -30,6 +31,10 @@ struct PressCase {
     TPoint Origin;                                 // where the dialog is then
     std::string Typed;                             // what the input line holds
 };
+
+void PrintTo(const PressCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class PressEnd : public ::testing::TestWithParam<PressCase> {
   protected:
