@@ -23,30 +23,34 @@
 #include "framework/menu_bar.h"
 #include "framework/static_text.h"
 #include "framework/status_line.h"
+#include "framework/window.h"
 
 namespace {
 
 constexpr std::uint16_t cmOpenDialog = 200;
 constexpr std::uint16_t cmPrompt = 201;
 constexpr std::uint16_t cmOther = 202;
+constexpr std::uint16_t cmWindow = 203;
 
 // A program with a menu, a status line with two keys, a dialog of every kind of control behind
 // F3 (desktop (10,2,50,14): screen columns 10..49, rows 3..14) and the critical-error prompt
-// behind F4.
+// behind F4, and a window that does not run modally (desktop (30,8,60,18)) behind F5.
 class TPaintedApp : public TApplication {
   public:
     void InitMenuBar() override {
         TRect r = GetExtent();
         r.b.y = 1;
         MenuBar = new TMenuBar(
-            r, NewMenu(NewSubMenu(
-                   "~F~ile", 0,
-                   NewMenu(NewItem("~O~pen", "F3", kbF3, cmOpenDialog, 0,
-                                   NewItem("~P~rompt", "F4", kbF4, cmPrompt, 0,
-                                           NewItem("E~x~it", "Alt-X", kbAltX, cmQuit, 0)))),
-                   NewSubMenu("~E~dit", 0,
-                              NewMenu(NewItem("~U~ndo", "", kbNoKey, cmOther, 0,
-                                              NewItem("~R~edo", "", kbNoKey, cmOther, 0)))))));
+            r,
+            NewMenu(NewSubMenu(
+                "~F~ile", 0,
+                NewMenu(NewItem("~O~pen", "F3", kbF3, cmOpenDialog, 0,
+                                NewItem("~P~rompt", "F4", kbF4, cmPrompt, 0,
+                                        NewItem("~W~indow", "F5", kbF5, cmWindow, 0,
+                                                NewItem("E~x~it", "Alt-X", kbAltX, cmQuit, 0))))),
+                NewSubMenu("~E~dit", 0,
+                           NewMenu(NewItem("~U~ndo", "", kbNoKey, cmOther, 0,
+                                           NewItem("~R~edo", "", kbNoKey, cmOther, 0)))))));
     }
     void InitStatusLine() override {
         TRect r = GetExtent();
@@ -74,6 +78,9 @@ class TPaintedApp : public TApplication {
                 std::make_unique<TButton>(TRect(15, 8, 25, 10), "Cancel", cmCancel, bfNormal));
             name->Select();
             Desktop->ExecView(&dialog);
+        } else if (event.Message.Command == cmWindow) {
+            ClearEvent(event);
+            Desktop->Insert(std::make_unique<TWindow>(TRect(30, 8, 60, 18), "Window", 1));
         } else if (event.Message.Command == cmPrompt) {
             ClearEvent(event);
             PromptCriticalError(0);
@@ -238,6 +245,16 @@ INSTANTIATE_TEST_SUITE_P(
                       d.Resize(80, 25);
                       d.PushKey(kbAltF);
                       d.PushKey(kbEsc);
+                  }},
+        PaintCase{"WindowOpenedMovedAndClosed",
+                  [](THeadlessDriver& d) {
+                      d.PushKey(kbF5);
+                      d.PushKey(kbF5);  // a second one over the first
+                      d.Click(33, 9);   // the close icon of the top one
+                      d.MouseDown(45, 9);
+                      d.MouseMove(20, 4);
+                      d.MouseUp(20, 4);
+                      d.Click(8, 4);  // its close icon at the new place
                   }},
         PaintCase{"CriticalErrorPromptOverTheStatusLine",
                   [](THeadlessDriver& d) {
