@@ -132,8 +132,10 @@ void TGroup::Draw(TDrawContext& dc) {
     }
 }
 
-void TGroup::Dispatch(TView* view, TEvent& event) {
+void TGroup::Dispatch(TView* view, TEvent& event, std::uint16_t options) {
+    // A handler before may have closed (and deleted) the view: look at it only while it is ours.
     if (view == nullptr || event.What == evNothing || !Holds(view)) return;
+    if ((view->Options & options) != options) return;
     if (view->GetState(sfDisabled) && (event.What & (evMouse | evKeyboard))) return;
     if ((event.What & view->EventMask) == 0) return;
     view->HandleEvent(event);
@@ -151,13 +153,13 @@ void TGroup::HandleEvent(TEvent& event) {
     if (event.What & (evKeyboard | evCommand)) {
         Phase = TPhase::phPreProcess;
         for (TView* v : views) {
-            if (v->Options & ofPreProcess) Dispatch(v, event);
+            Dispatch(v, event, ofPreProcess);
         }
         Phase = TPhase::phFocused;
         Dispatch(Current, event);
         Phase = TPhase::phPostProcess;
         for (TView* v : views) {
-            if (v->Options & ofPostProcess) Dispatch(v, event);
+            Dispatch(v, event, ofPostProcess);
         }
         Phase = TPhase::phFocused;
     } else if (event.What & evMouse) {

@@ -80,6 +80,7 @@ class TGroup : public TView {
   private:
     friend class TModalRun;
     TView* Place(TSubviewPtr view);
-    void Dispatch(TView* view, TEvent& event);
+    // Hands `event` to `view` if it is still a subview, has all of `options` and takes the event.
+    void Dispatch(TView* view, TEvent& event, std::uint16_t options = 0);
     std::vector<TSubviewPtr> subviews_;
 };

@@ -92,6 +92,17 @@ TEST_F(ModalOwnership, ClosingAWindowTheDesktopOwnsDeletesIt) {
     EXPECT_EQ(Desktop->Subviews().size(), 1u);
 }
 
+TEST_F(ModalOwnership, TheCloseIconOfAWindowThatDoesNotRunModallyDeletesIt) {
+    // The desktop goes on handling the event after the window has gone (its post-process
+    // phase); it must not look at the deleted window again.
+    Desktop->Insert(std::make_unique<TCountedDialog>(deaths));
+    driver.Click(13, 3);
+    driver.PushKey(kbAltX);
+    app.Run();
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(Desktop->Subviews().size(), 1u);
+}
+
 TEST_F(ModalOwnership, AnOwnedWindowRunModallyIsClosedByItsRunNotDeleted) {
     auto* dialog = Desktop->Insert(std::make_unique<TCountedDialog>(deaths));
     driver.OnIdle = [&](THeadlessDriver& d) {
