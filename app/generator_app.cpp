@@ -74,7 +74,7 @@ void TGeneratorApp::InitStatusLine() {
 }
 
 void TGeneratorApp::AboutDialog() {
-    RunAboutDialog();
+    RunAboutBox();
 }
 
 void TGeneratorApp::ProgramInfo() {

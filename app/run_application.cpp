@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "app/generator_app.h"
-#include "framework/system_error.h"
+#include "framework/critical_error_prompt.h"
 #include "generator/critical_error_hook.h"
 
 namespace {
@@ -16,7 +16,7 @@ std::optional<TGeneratorApp> App;
 
 int RunApplication(TScreenDriver& screen) {
     TProgram::SetScreenDriver(&screen);
-    SetCriticalErrorHandler(SystemError);
+    SetCriticalErrorHandler(PromptCriticalError);
     App.emplace();
     App->Run();
     App.reset();

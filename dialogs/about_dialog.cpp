@@ -6,7 +6,7 @@
 #include "framework/label.h"
 #include "framework/program.h"
 
-std::unique_ptr<TDialog> NewAboutDialog() {
+std::unique_ptr<TDialog> AboutBoxDialog() {
     TRect r;
     r.Assign(20, 5, 60, 20);
     auto dialog = std::make_unique<TDialog>(r, "About ");
@@ -29,7 +29,7 @@ std::unique_ptr<TDialog> NewAboutDialog() {
     return dialog;
 }
 
-std::uint16_t RunAboutDialog() {
-    const std::unique_ptr<TDialog> dialog = NewAboutDialog();
+std::uint16_t RunAboutBox() {
+    const std::unique_ptr<TDialog> dialog = AboutBoxDialog();
     return Desktop->ExecView(dialog.get());
 }

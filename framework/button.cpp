@@ -84,7 +84,7 @@ void TButton::HandleEvent(TEvent& event) {
         }
         Down = false;
         DrawView();
-        if (OnFace(event.Mouse.Where)) Press();
+        if (event.What == evMouseUp && OnFace(event.Mouse.Where)) Press();
         ClearEvent(event);
         return;
     }

@@ -1,5 +1,7 @@
 #include "framework/draw_context.h"
 
+#include <algorithm>
+
 TDrawContext::TDrawContext(TScreenBuffer& screen, TPoint origin, TRect clip)
     : screen_(&screen), origin_(origin), clip_(clip) {
     clip_.Intersect(screen.Extent());
@@ -17,9 +19,18 @@ void TDrawContext::Put(int x, int y, std::uint8_t ch, std::uint8_t attr) {
     screen_->At(p.x, p.y) = TCell{ch, attr};
 }
 
+TRect TDrawContext::OnScreen(const TRect& area) const {
+    TRect r(area.a + origin_, area.b + origin_);
+    r.Intersect(clip_);
+    return r;
+}
+
 void TDrawContext::Fill(const TRect& area, std::uint8_t ch, std::uint8_t attr) {
-    for (int y = area.a.y; y < area.b.y; ++y) {
-        for (int x = area.a.x; x < area.b.x; ++x) Put(x, y, ch, attr);
+    const TRect r = OnScreen(area);
+    if (r.Empty()) return;
+    for (int y = r.a.y; y < r.b.y; ++y) {
+        TCell* row = &screen_->At(r.a.x, y);
+        std::fill(row, row + r.Width(), TCell{ch, attr});
     }
 }
 
@@ -45,11 +56,11 @@ int TDrawContext::TildeText(int x, int y, std::string_view text, std::uint8_t no
 }
 
 void TDrawContext::Recolor(const TRect& area, std::uint8_t attr) {
-    for (int y = area.a.y; y < area.b.y; ++y) {
-        for (int x = area.a.x; x < area.b.x; ++x) {
-            const TPoint p{x + origin_.x, y + origin_.y};
-            if (clip_.Contains(p)) screen_->At(p.x, p.y).Attr = attr;
-        }
+    const TRect r = OnScreen(area);
+    if (r.Empty()) return;
+    for (int y = r.a.y; y < r.b.y; ++y) {
+        TCell* row = &screen_->At(r.a.x, y);
+        for (int x = 0; x < r.Width(); ++x) row[x].Attr = attr;
     }
 }
 

@@ -32,6 +32,8 @@ class TDrawContext {
     TScreenBuffer& Screen() const { return *screen_; }
 
   private:
+    // `area` (relative to the origin) on the screen, clipped.
+    TRect OnScreen(const TRect& area) const;
     TScreenBuffer* screen_;
     TPoint origin_;
     TRect clip_;

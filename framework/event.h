@@ -30,8 +30,7 @@ class TView;
 
 struct TMouseEvent {
     std::uint8_t Buttons = 0;  // buttons held (for a release: the button released)
-    bool Double = false;
-    TPoint Where;  // screen coordinates
+    TPoint Where;              // screen coordinates
 };
 
 struct TKeyDownEvent {

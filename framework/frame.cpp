@@ -2,16 +2,12 @@
 
 #include <string>
 
+#include "framework/box_chars.h"
 #include "framework/commands.h"
 #include "framework/window.h"
 
 namespace {
 
-struct TBorder {
-    std::uint8_t horizontal, vertical, topLeft, topRight, bottomLeft, bottomRight;
-};
-constexpr TBorder kDouble{205, 186, 201, 187, 200, 188};
-constexpr TBorder kSingle{196, 179, 218, 191, 192, 217};
 constexpr std::uint8_t kCloseSquare = 254;
 
 bool IsActive(const TView& frame) {
@@ -26,7 +22,7 @@ TFrame::TFrame(const TRect& bounds) : TView(bounds) {
 
 void TFrame::Draw(TDrawContext& dc) {
     const bool active = IsActive(*this);
-    const TBorder& border = active ? kDouble : kSingle;
+    const TBoxChars& border = active ? kDoubleBox : kSingleBox;
     const std::uint8_t attr = GetColor(active ? TColorRole::FrameActive : TColorRole::FramePassive);
     const std::uint8_t interior = GetColor(TColorRole::DialogText);
     const int w = Size.x;
@@ -34,17 +30,17 @@ void TFrame::Draw(TDrawContext& dc) {
 
     dc.Fill(TRect(1, 1, w - 1, h - 1), ' ', interior);
     for (int x = 1; x < w - 1; ++x) {
-        dc.Put(x, 0, border.horizontal, attr);
-        dc.Put(x, h - 1, border.horizontal, attr);
+        dc.Put(x, 0, border.Horizontal, attr);
+        dc.Put(x, h - 1, border.Horizontal, attr);
     }
     for (int y = 1; y < h - 1; ++y) {
-        dc.Put(0, y, border.vertical, attr);
-        dc.Put(w - 1, y, border.vertical, attr);
+        dc.Put(0, y, border.Vertical, attr);
+        dc.Put(w - 1, y, border.Vertical, attr);
     }
-    dc.Put(0, 0, border.topLeft, attr);
-    dc.Put(w - 1, 0, border.topRight, attr);
-    dc.Put(0, h - 1, border.bottomLeft, attr);
-    dc.Put(w - 1, h - 1, border.bottomRight, attr);
+    dc.Put(0, 0, border.TopLeft, attr);
+    dc.Put(w - 1, 0, border.TopRight, attr);
+    dc.Put(0, h - 1, border.BottomLeft, attr);
+    dc.Put(w - 1, h - 1, border.BottomRight, attr);
 
     const auto* window = dynamic_cast<const TWindow*>(Owner);
     if (window == nullptr) return;
@@ -71,18 +67,18 @@ void TFrame::HandleEvent(TEvent& event) {
     const bool onIcon = where.x >= kCloseIconLeft && where.x <= kCloseIconRight;
     if (onIcon && (window->Flags & wfClose) && IsActive(*this)) {
         // The icon acts when the button is let go over it.
-        TPoint last = where;
-        while (MouseEvent(event, evMouseMove | evMouseAuto)) last = MakeLocal(event.Mouse.Where);
-        last = MakeLocal(event.Mouse.Where);
-        if (last.y == 0 && last.x >= kCloseIconLeft && last.x <= kCloseIconRight) {
+        while (MouseEvent(event, evMouseMove | evMouseAuto)) {
+        }
+        const TPoint last = MakeLocal(event.Mouse.Where);
+        if (event.What == evMouseUp && last.y == 0 && last.x >= kCloseIconLeft &&
+            last.x <= kCloseIconRight) {
             PutEvent(TEvent::Command(cmClose, window));
         }
         ClearEvent(event);
         return;
     }
     if (window->Flags & wfMove) {
-        window->DragView(event, dmDragMove | window->DragMode, window->DragLimits(), TPoint{},
-                         TPoint{});
+        window->DragView(event, dmDragMove | window->DragMode, window->DragLimits());
         ClearEvent(event);
     }
 }

@@ -5,6 +5,10 @@
 
 #include "framework/commands.h"
 
+void TSubviewDeleter::operator()(TView* view) const {
+    if (Owned) delete view;
+}
+
 TGroup::TGroup(const TRect& bounds) : TView(bounds) {}
 
 TGroup::~TGroup() {
@@ -19,6 +23,10 @@ bool TGroup::CanTakeFocus(const TView& view) {
 
 TView* TGroup::Insert(std::unique_ptr<TView> view) {
     if (!view || view->Owner != nullptr) return nullptr;
+    return Place(TSubviewPtr(view.release(), TSubviewDeleter{true}));
+}
+
+TView* TGroup::Place(TSubviewPtr view) {
     TView* raw = view.get();
     raw->Owner = this;
     subviews_.push_back(std::move(view));
@@ -33,12 +41,14 @@ std::unique_ptr<TView> TGroup::Remove(TView* view) {
                            [view](const auto& p) { return p.get() == view; });
     if (it == subviews_.end()) return nullptr;
     if (Current == view) SetCurrent(nullptr);
-    std::unique_ptr<TView> out = std::move(*it);
+    view->DrawView();  // what lay under it shows again
+    TSubviewPtr out = std::move(*it);
     subviews_.erase(it);
     out->Owner = nullptr;
     if (Current == nullptr) ResetCurrent();
-    DrawView();
-    return out;
+    const bool owned = out.get_deleter().Owned;
+    TView* raw = out.release();
+    return owned ? std::unique_ptr<TView>(raw) : nullptr;
 }
 
 bool TGroup::Holds(const TView* view) const {
@@ -92,10 +102,23 @@ void TGroup::SelectNext(bool forwards) {
     }
 }
 
+void TGroup::Invalidate(const TRect& area) {
+    if (Owner == nullptr || !GetState(sfVisible)) return;
+    TRect r = area;
+    r.Intersect(GetExtent());
+    if (r.Empty()) return;
+    r.Move(Origin.x, Origin.y);
+    Owner->Invalidate(r);
+}
+
 void TGroup::Draw(TDrawContext& dc) {
+    const TRect clip(dc.Clip().a - dc.Origin(), dc.Clip().b - dc.Origin());  // ours
     for (const auto& sub : subviews_) {
         TView& v = *sub;
         if (!v.GetState(sfVisible)) continue;
+        TRect shown = v.ShownBounds();
+        shown.Intersect(clip);
+        if (shown.Empty()) continue;
         TDrawContext inner = dc.Sub(v.GetBounds());
         v.Draw(inner);
         if (v.GetState(sfShadow)) {
@@ -109,8 +132,10 @@ void TGroup::Draw(TDrawContext& dc) {
     }
 }
 
-void TGroup::Dispatch(TView* view, TEvent& event) {
+void TGroup::Dispatch(TView* view, TEvent& event, std::uint16_t options) {
+    // A handler before may have closed (and deleted) the view: look at it only while it is ours.
     if (view == nullptr || event.What == evNothing || !Holds(view)) return;
+    if ((view->Options & options) != options) return;
     if (view->GetState(sfDisabled) && (event.What & (evMouse | evKeyboard))) return;
     if ((event.What & view->EventMask) == 0) return;
     view->HandleEvent(event);
@@ -128,13 +153,13 @@ void TGroup::HandleEvent(TEvent& event) {
     if (event.What & (evKeyboard | evCommand)) {
         Phase = TPhase::phPreProcess;
         for (TView* v : views) {
-            if (v->Options & ofPreProcess) Dispatch(v, event);
+            Dispatch(v, event, ofPreProcess);
         }
         Phase = TPhase::phFocused;
         Dispatch(Current, event);
         Phase = TPhase::phPostProcess;
         for (TView* v : views) {
-            if (v->Options & ofPostProcess) Dispatch(v, event);
+            Dispatch(v, event, ofPostProcess);
         }
         Phase = TPhase::phFocused;
     } else if (event.What & evMouse) {
@@ -154,10 +179,6 @@ void TGroup::SetState(std::uint16_t state, bool enable) {
     if ((state & sfFocused) && Current != nullptr) Current->SetState(sfFocused, enable);
 }
 
-void TGroup::ChangeBounds(const TRect& bounds) {
-    TView::ChangeBounds(bounds);
-}
-
 std::uint16_t TGroup::Execute() {
     do {
         EndState = 0;
@@ -171,8 +192,6 @@ std::uint16_t TGroup::Execute() {
     return EndState;
 }
 
-namespace {
-
 // Undoes what ExecView did to run a view, however the run ends.
 class TModalRun {
   public:
@@ -180,13 +199,12 @@ class TModalRun {
         : group_(group), view_(view), savedCurrent_(group.Current), inserted_(!view.Owner) {
         savedOptions_ = view.Options;
         view.SetState(sfModal, true);
-        if (inserted_) group.Insert(std::unique_ptr<TView>(&view));
+        if (inserted_) group.Place(TSubviewPtr(&view, TSubviewDeleter{false}));
         group.SetCurrent(&view);
     }
     ~TModalRun() {
-        if (inserted_) {
-            group_.Remove(&view_).release();  // NOLINT: the view belongs to the caller
-        }
+        // The view may have left the group during the run (a Close); it was lent, not given.
+        if (inserted_ && group_.Holds(&view_)) group_.Remove(&view_);
         if (savedCurrent_ == nullptr || group_.Holds(savedCurrent_)) {
             group_.SetCurrent(savedCurrent_);
         }
@@ -203,8 +221,6 @@ class TModalRun {
     bool inserted_;
     std::uint16_t savedOptions_ = 0;
 };
-
-}  // namespace
 
 std::uint16_t TGroup::ExecView(TView* view) {
     if (view == nullptr) return cmCancel;

@@ -1,5 +1,7 @@
 #include "framework/headless_driver.h"
 
+#include <algorithm>
+
 #include "framework/cp437.h"
 
 THeadlessDriver::THeadlessDriver(int width, int height, bool colors)
@@ -35,7 +37,19 @@ std::string THeadlessDriver::RowUtf8(int y) const {
 }
 
 void THeadlessDriver::Flush(const TScreenBuffer& frame, TPoint cursor, bool cursorVisible) {
-    frame_ = frame;
+    // The same buffer as last time, of the same size, differs only where it says it changed.
+    if (&frame == lastSource_ && frame.Width() == frame_.Width() &&
+        frame.Height() == frame_.Height()) {
+        TRect changed = frame.Changed();
+        changed.Intersect(frame.Extent());
+        for (int y = changed.a.y; y < changed.b.y; ++y) {
+            const TCell* from = &frame.At(changed.a.x, y);
+            std::copy(from, from + changed.Width(), &frame_.At(changed.a.x, y));
+        }
+    } else {
+        frame_ = frame;
+    }
+    lastSource_ = &frame;
     cursor_ = cursor;
     cursorVisible_ = cursorVisible;
     ++flushes_;

@@ -64,6 +64,7 @@ class THeadlessDriver : public TScreenDriver {
     bool colors_;
     std::deque<TEvent> queue_;
     TScreenBuffer frame_;
+    const TScreenBuffer* lastSource_ = nullptr;  // the buffer the last frame came from
     TPoint cursor_;
     bool cursorVisible_ = false;
     int flushes_ = 0;

@@ -133,19 +133,15 @@ bool TInputLine::HandleKey(TKeyCode code) {
 void TInputLine::HandleEvent(TEvent& event) {
     TView::HandleEvent(event);
     if (event.What == evMouseDown) {
-        if (event.Mouse.Double) {
-            SelectAll(true);
-        } else {
-            const int anchor = MousePos(event);
-            CurPos = anchor;
-            SelStart = SelEnd = anchor;
+        const int anchor = MousePos(event);
+        CurPos = anchor;
+        SelStart = SelEnd = anchor;
+        AdjustView();
+        while (MouseEvent(event, evMouseMove | evMouseAuto)) {
+            CurPos = MousePos(event);
+            SelStart = std::min(anchor, CurPos);
+            SelEnd = std::max(anchor, CurPos);
             AdjustView();
-            while (MouseEvent(event, evMouseMove | evMouseAuto)) {
-                CurPos = MousePos(event);
-                SelStart = std::min(anchor, CurPos);
-                SelEnd = std::max(anchor, CurPos);
-                AdjustView();
-            }
         }
         ClearEvent(event);
     } else if (event.What == evKeyDown && GetState(sfFocused)) {

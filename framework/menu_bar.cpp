@@ -29,16 +29,9 @@ void TMenuBar::Draw(TDrawContext& dc) {
     if (Menu == nullptr) return;
     for (const TMenuItem* p = Menu->Items.get(); p != nullptr; p = p->Next.get()) {
         const TRect r = GetItemRect(*p);
-        std::uint8_t color = normal;
-        std::uint8_t shortcut = GetColor(TColorRole::MenuShortcut);
-        if (p->Disabled) {
-            color = shortcut = GetColor(TColorRole::MenuDisabled);
-        } else if (Running() && p == Current) {
-            color = GetColor(TColorRole::MenuSelected);
-            shortcut = GetColor(TColorRole::MenuSelectedShortcut);
-        }
-        dc.Fill(r, ' ', color);
-        dc.TildeText(r.a.x + 1, 0, p->Name, color, shortcut);
+        const TItemColors colors = ItemColors(*p, Running() && p == Current);
+        dc.Fill(r, ' ', colors.Normal);
+        dc.TildeText(r.a.x + 1, 0, p->Name, colors.Normal, colors.Shortcut);
     }
 }
 

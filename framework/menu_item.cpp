@@ -1,23 +1,17 @@
 #include "framework/menu_item.h"
 
-#include <cctype>
-
+#include "framework/hot_key.h"
+#include "framework/linked_chain.h"
 #include "framework/menu.h"
 
 TMenuItem::TMenuItem() = default;
 
 TMenuItem::~TMenuItem() {
-    // Take the rest of the chain down one item at a time instead of recursively.
-    std::unique_ptr<TMenuItem> rest = std::move(Next);
-    while (rest) rest = std::move(rest->Next);
+    DestroyChain(Next);
 }
 
 char TMenuItem::HotLetter() const {
-    const std::size_t tilde = Name.find('~');
-    if (tilde == std::string::npos || tilde + 1 >= Name.size() || Name[tilde + 1] == '~') {
-        return 0;
-    }
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(Name[tilde + 1])));
+    return HotKey(Name);
 }
 
 std::unique_ptr<TMenuItem> NewItem(std::string name, std::string param, TKeyCode keyCode,

@@ -34,6 +34,16 @@ TMenuItem* TMenuView::FindItem(char letter) const {
     return nullptr;
 }
 
+TMenuView::TItemColors TMenuView::ItemColors(const TMenuItem& item, bool lit) const {
+    if (item.Disabled) {
+        const std::uint8_t dim = GetColor(TColorRole::MenuDisabled);
+        return {dim, dim};
+    }
+    if (lit)
+        return {GetColor(TColorRole::MenuSelected), GetColor(TColorRole::MenuSelectedShortcut)};
+    return {GetColor(TColorRole::MenuNormal), GetColor(TColorRole::MenuShortcut)};
+}
+
 TMenuItem* TMenuView::HotKey(TKeyCode code) const {
     return FindHotKey(Menu, code);
 }
@@ -101,16 +111,17 @@ std::uint16_t TMenuView::Execute() {
     // Whatever ends the run (an exception from below included), the menu is shown closed.
     // While it runs, the menu's help context is its current item's.
     struct TRunning {
-        explicit TRunning(TMenuView& v) : view(v), helpCtx(v.HelpCtx) { view.running_ = true; }
+        explicit TRunning(TMenuView& v) : View(v), HelpCtx(v.HelpCtx) { View.running_ = true; }
         ~TRunning() {
-            view.running_ = false;
-            view.Dropped = false;
-            view.HelpCtx = helpCtx;
+            View.running_ = false;
+            View.Dropped = false;
+            View.HelpCtx = HelpCtx;
+            View.DrawView();
         }
         TRunning(const TRunning&) = delete;
         TRunning& operator=(const TRunning&) = delete;
-        TMenuView& view;
-        std::uint16_t helpCtx;
+        TMenuView& View;
+        std::uint16_t HelpCtx;
     } running(*this);
 
     if (Current == nullptr && Menu != nullptr) Current = Menu->Default;
@@ -119,6 +130,7 @@ std::uint16_t TMenuView::Execute() {
         std::optional<TExit> exit = RunSubMenu();
         if (!exit) {
             HelpCtx = Current != nullptr ? Current->HelpCtx : 0;
+            DrawView();  // the current item may have changed
             TEvent event;
             GetEvent(event);
             if (event.What & evMouse) {

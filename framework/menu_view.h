@@ -40,6 +40,12 @@ class TMenuView : public TView {
     bool Running() const { return running_; }
 
   protected:
+    // The colours an item is drawn in: dimmed when disabled, else lit when `lit`.
+    struct TItemColors {
+        std::uint8_t Normal;
+        std::uint8_t Shortcut;
+    };
+    TItemColors ItemColors(const TMenuItem& item, bool lit) const;
     // The menu bar lays its items out in a row, a box in a column.
     virtual bool IsBar() const { return false; }
     // Whether the current item's submenu is shown while the menu runs.

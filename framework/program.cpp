@@ -38,6 +38,7 @@ void TProgram::Init() {
     const TPoint size = driver_->Size();
     TView::ChangeBounds(TRect(0, 0, size.x, size.y));
     screen_.Resize(size.x, size.y);
+    dirty_ = GetExtent();
     InitDesktop();
     InitStatusLine();
     InitMenuBar();
@@ -85,7 +86,7 @@ void TProgram::GetEvent(TEvent& event) {
     } else {
         for (;;) {
             Idle();
-            Redraw();
+            Update();
             event = driver_->GetEvent();
             if (event.What != evScreenResized) break;
             ScreenResized();
@@ -105,7 +106,9 @@ void TProgram::PutEvent(const TEvent& event) {
     pending_ = event;
 }
 
-void TProgram::Idle() {}
+void TProgram::Idle() {
+    if (StatusLine != nullptr) StatusLine->Update();
+}
 
 void TProgram::HandleEvent(TEvent& event) {
     if (event.What == evKeyDown) {
@@ -127,12 +130,48 @@ void TProgram::HandleEvent(TEvent& event) {
 
 void TProgram::EventError(TEvent&) {}
 
+void TProgram::Invalidate(const TRect& area) {
+    TRect r = area;
+    r.Intersect(GetExtent());
+    dirty_.Union(r);
+}
+
+void TProgram::Paint(TScreenBuffer& screen, const TRect& area) {
+    TDrawContext blank(screen, TPoint{}, area);
+    blank.Fill(area, ' ', 0x07);
+    TDrawContext dc(screen, Origin, area);
+    if (!dc.Clip().Empty()) Draw(dc);
+}
+
+void TProgram::DrawWhole(TScreenBuffer& screen) {
+    if (screen.Width() != Size.x || screen.Height() != Size.y) screen.Resize(Size.x, Size.y);
+    Paint(screen, screen.Extent());
+}
+
 void TProgram::Redraw() {
     const TPoint size = driver_->Size();
     if (screen_.Width() != size.x || screen_.Height() != size.y) screen_.Resize(size.x, size.y);
-    screen_.Fill(TCell{' ', 0x07});
-    TDrawContext dc(screen_, Origin, screen_.Extent());
-    Draw(dc);
+    dirty_ = TRect();
+    Paint(screen_, screen_.Extent());
+    screen_.SetChanged(screen_.Extent());
+    Show();
+}
+
+void TProgram::Update() {
+    const TPoint size = driver_->Size();
+    if (screen_.Width() != size.x || screen_.Height() != size.y) {
+        screen_.Resize(size.x, size.y);
+        dirty_ = screen_.Extent();
+    }
+    TRect area = dirty_;
+    area.Intersect(screen_.Extent());
+    dirty_ = TRect();
+    if (!area.Empty()) Paint(screen_, area);
+    screen_.SetChanged(area);
+    Show();
+}
+
+void TProgram::Show() {
     TPoint cursor;
     const bool visible = CursorAt(cursor);
     driver_->Flush(screen_, cursor, visible);
@@ -156,6 +195,7 @@ void TProgram::ScreenResized() {
     const TPoint size = driver_->Size();
     TView::ChangeBounds(TRect(0, 0, size.x, size.y));
     screen_.Resize(size.x, size.y);
+    dirty_ = GetExtent();
     if (Desktop != nullptr) Desktop->ChangeBounds(DesktopBounds());
     if (MenuBar != nullptr) MenuBar->ChangeBounds(TRect(0, 0, size.x, 1));
     if (StatusLine != nullptr) StatusLine->ChangeBounds(TRect(0, size.y - 1, size.x, size.y));

@@ -42,6 +42,13 @@ class TProgram : public TGroup {
 
     // Paints the whole screen into the back buffer and hands it to the driver.
     void Redraw();
+    // Paints what has changed since the last frame (the areas the views asked for with
+    // DrawView) into the back buffer and hands it to the driver; the program does it each time
+    // before it waits for input.
+    void Update();
+    // Paints the whole screen afresh into `screen`, which takes the program's size.
+    void DrawWhole(TScreenBuffer& screen);
+    void Invalidate(const TRect& area) override;
     const TScreenBuffer& Screen() const { return screen_; }
     // Where the caret goes, and whether it shows: only in a focused view that shows a cursor.
     bool CursorAt(TPoint& where) const;
@@ -52,8 +59,13 @@ class TProgram : public TGroup {
     TRect DesktopBounds() const;
 
   private:
+    // Paints `area` (screen coordinates) of `screen`: blank, then every view over it.
+    void Paint(TScreenBuffer& screen, const TRect& area);
+    void Show();
+
     static TScreenDriver* driver_;
     TScreenBuffer screen_;
+    TRect dirty_;  // what the next Update paints
     std::optional<TEvent> pending_;
 };
 

@@ -6,6 +6,7 @@ void TScreenBuffer::Resize(int width, int height) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     cells_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), TCell{});
+    changed_ = Extent();
 }
 
 void TScreenBuffer::Fill(TCell cell) {

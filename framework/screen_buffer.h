@@ -28,10 +28,19 @@ class TScreenBuffer {
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     void Fill(TCell cell);
 
-    friend bool operator==(const TScreenBuffer&, const TScreenBuffer&) = default;
+    // The part that may differ from the frame handed to the screen before: whoever paints the
+    // buffer says so before handing it over. After a Resize it is the whole buffer.
+    TRect Changed() const { return changed_; }
+    void SetChanged(const TRect& area) { changed_ = area; }
+
+    // The same size and the same cells.
+    friend bool operator==(const TScreenBuffer& l, const TScreenBuffer& r) {
+        return l.width_ == r.width_ && l.height_ == r.height_ && l.cells_ == r.cells_;
+    }
 
   private:
     int width_ = 0;
     int height_ = 0;
     std::vector<TCell> cells_;
+    TRect changed_;
 };

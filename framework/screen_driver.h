@@ -15,6 +15,8 @@ class TScreenDriver {
     // Whether the screen shows colours; without them the framework uses its monochrome scheme.
     virtual bool HasColors() const { return true; }
     // Shows `frame`; `cursor` is where the caret goes when `cursorVisible`, else it is hidden.
+    // When `frame` is the same buffer as last time, it differs from that frame at most inside
+    // frame.Changed().
     virtual void Flush(const TScreenBuffer& frame, TPoint cursor, bool cursorVisible) = 0;
     // Waits for the next event (blocking while the user does nothing). A change of the screen's
     // size comes as evScreenResized.

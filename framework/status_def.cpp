@@ -1,8 +1,9 @@
 #include "framework/status_def.h"
 
+#include "framework/linked_chain.h"
+
 TStatusDef::~TStatusDef() {
-    std::unique_ptr<TStatusDef> rest = std::move(Next);
-    while (rest) rest = std::move(rest->Next);
+    DestroyChain(Next);
 }
 
 std::unique_ptr<TStatusDef> NewStatusDef(std::uint16_t min, std::uint16_t max,

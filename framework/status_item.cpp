@@ -1,8 +1,9 @@
 #include "framework/status_item.h"
 
+#include "framework/linked_chain.h"
+
 TStatusItem::~TStatusItem() {
-    std::unique_ptr<TStatusItem> rest = std::move(Next);
-    while (rest) rest = std::move(rest->Next);
+    DestroyChain(Next);
 }
 
 std::unique_ptr<TStatusItem> NewStatusKey(std::string text, TKeyCode keyCode, std::uint16_t command,

@@ -49,10 +49,15 @@ const TStatusItem* TStatusLine::ItemAt(TPoint where) const {
     return nullptr;
 }
 
+void TStatusLine::Update() {
+    if (CurrentDef() != shownDef_) DrawView();
+}
+
 void TStatusLine::Draw(TDrawContext& dc) {
     const std::uint8_t normal = GetColor(TColorRole::StatusNormal);
     dc.Fill(GetExtent(), ' ', normal);
     const TStatusDef* def = CurrentDef();
+    shownDef_ = def;
     if (def == nullptr) return;
     int x = 0;
     for (const TStatusItem* item = def->Items.get(); item != nullptr; item = item->Next.get()) {
@@ -73,14 +78,18 @@ void TStatusLine::HandleEvent(TEvent& event) {
     if (event.What == evMouseDown) {
         // Follow the mouse until it is released; the key under it shows pressed meanwhile.
         struct TRelease {
-            ~TRelease() { line.pressed_ = nullptr; }
-            TStatusLine& line;
+            ~TRelease() {
+                Line.pressed_ = nullptr;
+                Line.DrawView();
+            }
+            TStatusLine& Line;
         } release{*this};
         TEvent mouse = event;
         do {
             pressed_ = ItemAt(mouse.Mouse.Where);
+            DrawView();
         } while (MouseEvent(mouse, evMouseMove));
-        const TStatusItem* item = ItemAt(mouse.Mouse.Where);
+        const TStatusItem* item = mouse.What == evMouseUp ? ItemAt(mouse.Mouse.Where) : nullptr;
         ClearEvent(event);
         if (item != nullptr && item->Command != 0) PutEvent(TEvent::Command(item->Command));
     } else if (event.What == evKeyDown) {

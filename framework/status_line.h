@@ -20,8 +20,12 @@ class TStatusLine : public TView {
     const TStatusDef* CurrentDef() const;
     // The key whose text lies under `where` (screen coordinates), if any.
     const TStatusItem* ItemAt(TPoint where) const;
+    // Asks for the line to be shown anew when the help context of what has the focus now
+    // selects other keys than the line shows; the program calls it while it is idle.
+    void Update();
 
   private:
     std::unique_ptr<TStatusDef> defs_;
     const TStatusItem* pressed_ = nullptr;  // drawn pressed while the mouse holds it
+    const TStatusDef* shownDef_ = nullptr;  // the keys the line was last drawn with
 };

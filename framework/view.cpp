@@ -10,8 +10,10 @@ TView::TView(const TRect& bounds) : Origin(bounds.a), Size(bounds.b - bounds.a) 
 TView::~TView() = default;
 
 void TView::ChangeBounds(const TRect& bounds) {
+    DrawView();  // where it was
     Origin = bounds.a;
     Size = bounds.b - bounds.a;
+    DrawView();
 }
 
 void TView::MoveTo(int x, int y) {
@@ -41,8 +43,16 @@ void TView::Draw(TDrawContext& dc) {
 }
 
 void TView::DrawView() {
-    // Frames are painted whole before the program waits for input, so there is nothing to do
-    // here but keep the call where a view has changed what it shows.
+    if (Owner != nullptr) Owner->Invalidate(ShownBounds());
+}
+
+TRect TView::ShownBounds() const {
+    TRect r = GetBounds();
+    if (GetState(sfShadow)) {
+        r.b.x += kShadowSize.x;
+        r.b.y += kShadowSize.y;
+    }
+    return r;
 }
 
 std::uint8_t TView::GetColor(TColorRole role) const {
@@ -75,18 +85,29 @@ void TView::PutEvent(const TEvent& event) {
 }
 
 bool TView::MouseEvent(TEvent& event, std::uint16_t mask) {
-    do {
+    for (;;) {
         GetEvent(event);
-    } while (!(event.What & (mask | evMouseUp)));
-    return event.What != evMouseUp;
+        if (event.What == evMouseUp) return false;
+        const bool held = (event.What & (evMouseMove | evMouseAuto)) && event.Mouse.Buttons != 0;
+        if (held) {
+            if (event.What & mask) return true;
+            continue;
+        }
+        if (event.What != evNothing && event.What != evMouseMove) PutEvent(event);
+        event = TEvent{};
+        return false;
+    }
 }
 
 void TView::SetState(std::uint16_t state, bool enable) {
+    const std::uint16_t before = State;
     if (enable) {
         State |= state;
     } else {
         State &= static_cast<std::uint16_t>(~state);
     }
+    // The caret is placed anew at every frame; every other flag may change the view's looks.
+    if ((before ^ State) & ~(sfCursorVis | sfCursorIns)) DrawView();
     if ((state & sfFocused) && Owner != nullptr) {
         Message(Owner, evBroadcast, enable ? cmReceivedFocus : cmReleasedFocus, this);
     }
@@ -129,10 +150,7 @@ std::size_t TView::DataSize() {
 void TView::GetData(void*) {}
 void TView::SetData(const void*) {}
 
-void TView::DragView(TEvent& event, std::uint8_t mode, const TRect& limits, TPoint minSize,
-                     TPoint maxSize) {
-    (void)minSize;
-    (void)maxSize;
+void TView::DragView(TEvent& event, std::uint8_t mode, const TRect& limits) {
     if (!(mode & dmDragMove) || Owner == nullptr) return;
     SetState(sfDragging, true);
     const TPoint grab = Owner->MakeLocal(event.Mouse.Where) - Origin;

@@ -28,11 +28,8 @@ inline constexpr std::uint16_t sfExposed = 0x0800;
 inline constexpr std::uint16_t ofSelectable = 0x0001;
 inline constexpr std::uint16_t ofTopSelect = 0x0002;
 inline constexpr std::uint16_t ofFirstClick = 0x0004;
-inline constexpr std::uint16_t ofFramed = 0x0008;
 inline constexpr std::uint16_t ofPreProcess = 0x0010;
 inline constexpr std::uint16_t ofPostProcess = 0x0020;
-inline constexpr std::uint16_t ofCenterX = 0x0100;
-inline constexpr std::uint16_t ofCenterY = 0x0200;
 
 // Drag modes.
 inline constexpr std::uint8_t dmDragMove = 0x01;
@@ -64,21 +61,22 @@ class TView {
 
     // Geometry.
     TRect GetBounds() const { return TRect(Origin, Origin + Size); }
-    void GetBounds(TRect& r) const { r = GetBounds(); }
     TRect GetExtent() const { return TRect(0, 0, Size.x, Size.y); }
-    void GetExtent(TRect& r) const { r = GetExtent(); }
     virtual void ChangeBounds(const TRect& bounds);
-    void Locate(const TRect& bounds) { ChangeBounds(bounds); }
     void MoveTo(int x, int y);
     TPoint MakeGlobal(TPoint p) const;
     TPoint MakeLocal(TPoint p) const;
     bool MouseInView(TPoint where) const;
     bool ContainsMouse(const TEvent& event) const;
 
-    // Drawing. Every frame is painted whole into the back buffer, back to front.
+    // Drawing: the program paints, back to front, what has changed since the last frame, and
+    // each view's Draw paints through a context clipped to that part of the screen.
     virtual void Draw(TDrawContext& dc);
-    // Asks for the view to be shown anew; the next frame paints it.
+    // Asks for the view to be shown anew, with its shadow; the next frame paints that part of
+    // the screen. A view calls it whenever it changes what it shows.
     void DrawView();
+    // The part of its owner that the view covers, its shadow included (owner's coordinates).
+    TRect ShownBounds() const;
     std::uint8_t GetColor(TColorRole role) const;
 
     // Events.
@@ -86,7 +84,11 @@ class TView {
     void ClearEvent(TEvent& event);
     virtual void GetEvent(TEvent& event);
     virtual void PutEvent(const TEvent& event);
-    // Waits for the next mouse event that `mask` names; false once the button was released.
+    // Follows a press: waits for the next mouse event that `mask` names and returns true, or
+    // returns false once the press is over. It is over at the release (left in `event`), and
+    // also when its release was lost: at a new press, at a move with no button held, or at
+    // any other event (a key after the program was suspended and resumed, a command). Such an
+    // event is put back to be handled as usual and `event` holds evNothing.
     bool MouseEvent(TEvent& event, std::uint16_t mask);
 
     // State.
@@ -112,8 +114,7 @@ class TView {
     virtual void SetData(const void* rec);
 
     // Moves the view, following the mouse while a button is held (dragging by a border).
-    void DragView(TEvent& event, std::uint8_t mode, const TRect& limits, TPoint minSize,
-                  TPoint maxSize);
+    void DragView(TEvent& event, std::uint8_t mode, const TRect& limits);
 };
 
 // Sends a command or broadcast to `receiver` at once; returns the view that handled it, if any.

@@ -16,10 +16,14 @@ TRect TWindow::DragLimits() const {
 }
 
 void TWindow::Close() {
-    if (Valid(cmClose) && Owner != nullptr) {
-        // A window that is not run modally simply goes away.
-        std::unique_ptr<TView> self = Owner->Remove(this);
-        self.reset();
+    if (!Valid(cmClose)) return;
+    if (GetState(sfModal)) {
+        // A running window ends its run as its close icon would end it; whoever runs it decides
+        // what becomes of it afterwards.
+        EndModal(cmCancel);
+    } else if (Owner != nullptr) {
+        // A window that is not run modally goes away; one its owner only borrowed stays alive.
+        Owner->Remove(this).reset();
     }
 }
 

@@ -9,9 +9,7 @@ class TFrame;
 
 // Window flags.
 inline constexpr std::uint8_t wfMove = 0x01;
-inline constexpr std::uint8_t wfGrow = 0x02;
 inline constexpr std::uint8_t wfClose = 0x04;
-inline constexpr std::uint8_t wfZoom = 0x08;
 
 inline constexpr int wnNoNumber = 0;
 
@@ -19,11 +17,13 @@ class TWindow : public TGroup {
   public:
     TWindow(const TRect& bounds, std::string title, int number);
 
-    std::uint8_t Flags = wfMove | wfGrow | wfClose | wfZoom;
+    std::uint8_t Flags = wfMove | wfClose;
     std::string Title;
     int Number;
     TFrame* Frame = nullptr;
 
+    // Ends the window's run with cmCancel while it runs modally; otherwise takes it off its
+    // owner, which deletes it if it owns it.
     virtual void Close();
     void HandleEvent(TEvent& event) override;
     void SetState(std::uint16_t state, bool enable) override;

@@ -91,7 +91,7 @@ TEST_P(DialogOutOfMemory, EndsTheProgramWithError203) {
             build = [] { return ProgramInfoDialog(); };
             break;
         case TDialogKind::About:
-            build = NewAboutDialog;
+            build = AboutBoxDialog;
             break;
         case TDialogKind::Complete:
             build = CompleteDialog;

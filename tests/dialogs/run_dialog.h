@@ -35,7 +35,7 @@ inline std::uint16_t RunDialog(TDialogKind kind) {
         case TDialogKind::ProgramInfo:
             return RunProgramInfo(ProgramInfoRec);
         case TDialogKind::About:
-            return RunAboutDialog();
+            return RunAboutBox();
         case TDialogKind::Complete:
             return Desktop->ExecView(CompleteDialog().get());
     }

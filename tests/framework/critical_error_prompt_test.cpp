@@ -1,6 +1,6 @@
 // The critical-error prompt on the bottom row: its words and colours for each code and screen,
 // the keys that answer it, and the screen around it.
-#include "framework/system_error.h"
+#include "framework/critical_error_prompt.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST_P(PromptLook, CoversTheBottomRow) {
         EXPECT_TRUE(d.CursorHidden());
         d.PushKey(kbEsc);
     });
-    EXPECT_FALSE(SystemError(c.Code));
+    EXPECT_FALSE(PromptCriticalError(c.Code));
     EXPECT_TRUE(pilot.Done());
     TProgram::SetScreenDriver(nullptr);
 }
@@ -94,7 +94,7 @@ TEST_P(PromptAnswer, EnterRetriesEscCancelsOtherInputIsIgnored) {
     TApplication app;
     app.Init();
     pilot.Send(GetParam().Input);
-    EXPECT_EQ(SystemError(2), GetParam().Retry);
+    EXPECT_EQ(PromptCriticalError(2), GetParam().Retry);
     EXPECT_EQ(pilot.Pending(), 0u);
     // What was typed before the prompt is thrown away before it is shown.
     EXPECT_EQ(pilot.Discards(), 1);
@@ -129,14 +129,14 @@ TEST(Prompt, FollowsAChangeOfScreenSize) {
                     EXPECT_TRUE(d.ShowsText(49, 8, "░"));
                     d.PushKey(kbEnter);
                 }});
-    EXPECT_TRUE(SystemError(2));
+    EXPECT_TRUE(PromptCriticalError(2));
     EXPECT_TRUE(pilot.Done());
     TProgram::SetScreenDriver(nullptr);
 }
 
 TEST(Prompt, WithoutAScreenCancels) {
     TProgram::SetScreenDriver(nullptr);
-    EXPECT_FALSE(SystemError(0));
+    EXPECT_FALSE(PromptCriticalError(0));
 }
 
 }  // namespace

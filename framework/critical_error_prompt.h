@@ -6,9 +6,9 @@
 
 // The prompt's message for a critical-error code: 0 the file system is read-only (the medium is
 // write-protected), 2 the device is not ready, 12 and any other code an I/O error.
-std::string_view SystemErrorMessage(int code);
+std::string_view CriticalErrorMessage(int code);
 
 // Shows the prompt for `code` over the bottom row of the program's screen, throwing away the
 // keys typed before it, and waits: Enter returns true (retry), Esc false (cancel); other keys
 // are ignored. The next frame shows the status line again. Without a screen it cancels.
-bool SystemError(int code);
+bool PromptCriticalError(int code);

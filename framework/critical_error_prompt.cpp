@@ -1,4 +1,4 @@
-#include "framework/system_error.h"
+#include "framework/critical_error_prompt.h"
 
 #include "framework/draw_context.h"
 #include "framework/program.h"
@@ -18,7 +18,7 @@ void PaintPrompt(TScreenBuffer& frame, int code) {
     TDrawContext dc(frame, TPoint{0, y}, frame.Extent());
     dc.Fill(TRect(0, 0, width, 1), ' ', normal);
     const int keysAt = width - 1 - CStrLen(kPromptKeys);
-    const std::string_view message = SystemErrorMessage(code);
+    const std::string_view message = CriticalErrorMessage(code);
     const int room = keysAt - 2;  // a blank column before the message and one before the keys
     if (room > 0) dc.TildeText(1, 0, message, normal, normal, room);
     dc.TildeText(keysAt, 0, kPromptKeys, normal, key);
@@ -26,7 +26,7 @@ void PaintPrompt(TScreenBuffer& frame, int code) {
 
 }  // namespace
 
-std::string_view SystemErrorMessage(int code) {
+std::string_view CriticalErrorMessage(int code) {
     switch (code) {
         case 0:
             return "File system is read-only";
@@ -37,7 +37,7 @@ std::string_view SystemErrorMessage(int code) {
     }
 }
 
-bool SystemError(int code) {
+bool PromptCriticalError(int code) {
     TScreenDriver* driver = TProgram::ScreenDriver();
     if (driver == nullptr) return false;
     driver->DiscardInput();
