@@ -27,7 +27,7 @@ const std::string kFileName = kFacts.Name + ".PAS";
 struct TInterruption {
     const char* Name;
     // Ends the held make; 0 leaves it alone, and it finishes.
-    std::function<void(TmuxSession&, int pid)> End;
+    std::function<void(TmuxSession&, int pid, TSyncHold&)> End;
     int Signal;  // what the program dies of; 0: it is not ended
     bool TerminalStays;
 };
@@ -37,21 +37,23 @@ void Send(int sig, int pid) {
 }
 
 // The last pane of the window and with it the window closed, as a terminal window is closed.
-void CloseWindow(TmuxSession& tmux, int) {
+void CloseWindow(TmuxSession& tmux, int, TSyncHold&) {
     tmux.Tmux({"kill-pane", "-t", "e2e"});
 }
 
-// The make finishes once the hold lets it go: the notice, then Alt-X.
-void LetItFinish(TmuxSession& tmux, int) {
+// The make finishes once the hold lets it go: the notice, then Alt-X (untraced, so that the
+// sanitizer build's leak check at the end can run).
+void LetItFinish(TmuxSession& tmux, int, TSyncHold& hold) {
     ASSERT_TRUE(tmux.WaitFor("Operation Complete", std::chrono::seconds(20))) << tmux.Screen();
+    hold.Release();
     ASSERT_TRUE(CloseNotice(tmux));
     tmux.Keys({"M-x"});
 }
 
 const TInterruption kInterruptions[] = {
-    {"Sigterm", [](TmuxSession&, int pid) { Send(SIGTERM, pid); }, SIGTERM, true},
-    {"Sighup", [](TmuxSession&, int pid) { Send(SIGHUP, pid); }, SIGHUP, true},
-    {"Sigquit", [](TmuxSession&, int pid) { Send(SIGQUIT, pid); }, SIGQUIT, true},
+    {"Sigterm", [](TmuxSession&, int pid, TSyncHold&) { Send(SIGTERM, pid); }, SIGTERM, true},
+    {"Sighup", [](TmuxSession&, int pid, TSyncHold&) { Send(SIGHUP, pid); }, SIGHUP, true},
+    {"Sigquit", [](TmuxSession&, int pid, TSyncHold&) { Send(SIGQUIT, pid); }, SIGQUIT, true},
     {"WindowClosed", CloseWindow, SIGHUP, false},
     // Without a signal the same held make replaces the file: the hold itself changes nothing.
     {"NoSignal", LetItFinish, 0, true},
@@ -89,13 +91,12 @@ TEST_P(SignalDuringMake, LeavesTheOldFileAndNoTemporary) {
         << tmux.Screen();
     ASSERT_EQ(ReadFileBytes(work / kFileName), kOldText) << "the file was replaced too early";
 
-    c.End(tmux, pid);
-    const std::string ending = hold.Ending();
+    c.End(tmux, pid, hold);
     if (c.Signal != 0) {
-        EXPECT_EQ(ending, std::string("+++ killed by SIG") + sigabbrev_np(c.Signal) + " +++");
+        EXPECT_EQ(hold.Ending(),
+                  std::string("+++ killed by SIG") + sigabbrev_np(c.Signal) + " +++");
         EXPECT_EQ(ReadFileBytes(work / kFileName), kOldText);
     } else {
-        EXPECT_EQ(ending, "+++ exited with 0 +++");
         EXPECT_TRUE(IsSourceFor(ReadFileBytes(work / kFileName), kFacts, year));
     }
     EXPECT_EQ(NamesIn(work), std::vector<std::string>{kFileName});

@@ -76,12 +76,17 @@ TSyncHold::TSyncHold(pid_t pid, const fs::path& log) : log_(log) {
 }
 
 TSyncHold::~TSyncHold() {
+    Release();
+}
+
+void TSyncHold::Release() {
     if (tracer_ <= 0) return;
     int status = 0;
     if (::waitpid(tracer_, &status, WNOHANG) == 0) {
-        ::kill(tracer_, SIGTERM);  // detaches, and the process goes on untraced
+        ::kill(tracer_, SIGTERM);  // strace detaches and ends
         ::waitpid(tracer_, &status, 0);
     }
+    tracer_ = -1;
 }
 
 std::string TSyncHold::Ending(std::chrono::milliseconds timeout) {

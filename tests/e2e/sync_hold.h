@@ -27,6 +27,8 @@ class TSyncHold {
     // Waits until the traced process has ended and strace with it, then gives strace's line on
     // that end: "+++ killed by SIGHUP +++", "+++ exited with 0 +++"; empty on time-out.
     std::string Ending(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Detaches strace; the process goes on untraced (a leak check at its end cannot run traced).
+    void Release();
 
   private:
     pid_t tracer_ = -1;
