@@ -159,11 +159,11 @@ const std::vector<TFault>& Faults() {
          "Runtime error 005 at 0001:0001.\r\n",
          {"Hello.PAS"},
          kOldText},
-        // A limit set before the start cannot do this: the program holds 8 descriptors while it
-        // runs (the standard three, the terminal, its two duplicates for curses, the signal
-        // pipe's two ends) and needs a ninth at start-up to read the terminal's description, so
-        // the lowest limit it starts with also leaves the one the create needs. The limit is
-        // lowered on the running program instead, to what it holds.
+        // A limit set before the start cannot do this: the program holds 6 descriptors while it
+        // runs (the standard three, the terminal, the signal pipe's two ends) and needs a seventh
+        // at start-up to read the terminal's description, so the lowest limit it starts with
+        // also leaves the one the create needs. The limit is lowered on the running program
+        // instead, to what it holds.
         {"NoFreeHandle",
          TNeeds::Nothing,
          "Hello",
