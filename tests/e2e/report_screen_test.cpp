@@ -40,11 +40,7 @@ TEST_P(ReportScreen, TheLastPictureStaysAboveTheReport) {
     ASSERT_TRUE(CloseAboutBox(tmux));
     ASSERT_TRUE(OpenProgramInfo(tmux));
     // A name in a folder that does not exist: the create fails.
-    tmux.Keys({"C-y"});
-    tmux.Text("no/x");
-    tmux.Keys({"Enter"});
-    ASSERT_TRUE(WaitGone(tmux, "Program Information"));
-    tmux.Keys({"M-b"});
+    ASSERT_TRUE(NameThenBeginMake(tmux, "no/x"));
     ASSERT_EQ(tmux.WaitForExit(), 3) << tmux.Screen();
     EXPECT_TRUE(TerminalGivenBack(tmux));
 

@@ -87,6 +87,15 @@ AssertionResult OpenProgramInfo(TmuxSession& tmux) {
     return Shows(tmux, "Program Information");
 }
 
+AssertionResult NameThenBeginMake(TmuxSession& tmux, const std::string& name) {
+    tmux.Keys({"C-y"});
+    tmux.Text(name);
+    tmux.Keys({"Enter"});
+    if (AssertionResult gone = WaitGone(tmux, "Program Information"); !gone) return gone;
+    tmux.Keys({"M-b"});
+    return AssertionSuccess();
+}
+
 AssertionResult TypeFacts(TmuxSession& tmux, const TFacts& facts) {
     tmux.Text(facts.Name);
     tmux.Keys({"Tab"});

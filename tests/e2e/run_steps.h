@@ -34,6 +34,9 @@ struct TCellAt {
 ::testing::AssertionResult OpenProgramInfo(TmuxSession& tmux);
 // The three facts typed (each replaces its field's text; Tab between them) and Enter.
 ::testing::AssertionResult TypeFacts(TmuxSession& tmux, const TFacts& facts);
+// In the open Program Information: the name field cleared and `name` typed, Enter, the dialog
+// gone, and Alt-B pressed (for a make that is expected to fail: nothing is waited for after it).
+::testing::AssertionResult NameThenBeginMake(TmuxSession& tmux, const std::string& name);
 // Alt-B and the notice "Operation Complete"; the notice is left open.
 ::testing::AssertionResult BeginMake(TmuxSession& tmux);
 // Enter, and the notice gone.

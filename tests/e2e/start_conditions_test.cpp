@@ -86,11 +86,8 @@ TEST(StartConditions, ClosedStandardDescriptorsAreOpenedOnDevNull) {
     }
     ASSERT_TRUE(CloseAboutBox(tmux));
     ASSERT_TRUE(OpenProgramInfo(tmux));
-    tmux.Keys({"C-y"});
-    tmux.Text("no/x");
-    tmux.Keys({"Enter"});
-    ASSERT_TRUE(WaitGone(tmux, "Program Information"));
-    tmux.Keys({"M-b"});
+    // A name in a folder that does not exist: the create fails.
+    ASSERT_TRUE(NameThenBeginMake(tmux, "no/x"));
     EXPECT_EQ(tmux.WaitForExit(), 3) << tmux.Screen();
     EXPECT_TRUE(TerminalGivenBack(tmux));
     EXPECT_EQ(NamesIn(work), std::vector<std::string>{});
