@@ -167,6 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "ABCDEFGH",
                   std::string(25, 'd'),
                   std::string(25, 'a')},
+        // The name on disk in the locale's encoding, the text with the code page's byte.
+        TMakeCase{"NameOnDiskInTheLocalesEncoding",
+                  {"-n", "B\u00e9"},
+                  "B\u00e9.PAS",
+                  "B\x82",
+                  "Program Description",
+                  "Authors Name"},
         TMakeCase{"CharactersNotBytesAreCounted",
                   {"-n", "N", "-d", Repeat("\u00e9", 25), "-a", "J\u00fcrgen \u00df\u2591"},
                   "N.PAS",
