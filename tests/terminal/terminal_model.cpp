@@ -102,6 +102,28 @@ void TTerminalModel::Print(const std::string& text) {
     }
 }
 
+void TTerminalModel::Repeat(int count) {
+    if (last_.empty()) return;
+    if (options_.RepeatAtMargin == TRepeatAtMargin::Wraps) {
+        for (int i = 0; i < count; ++i) Print(last_);
+        return;
+    }
+    for (int i = 0; i < count && !waiting_; ++i) {
+        if (x_ + 1 < options_.Width) {
+            Print(last_);
+            continue;
+        }
+        // The last column is written and the repeat ends there.
+        TCellState& c = cells_[static_cast<std::size_t>(y_ * options_.Width + x_)];
+        c = {last_,       (shifted_ ? g1LineDrawing_ : g0LineDrawing_) && last_ != " ",
+             foreground_, background_,
+             bold_,       reverse_};
+        waiting_ = options_.RepeatAtMargin == TRepeatAtMargin::StopsWaiting && options_.AutoWrap &&
+                   options_.DelayedWrap;
+        break;
+    }
+}
+
 void TTerminalModel::Control(char c) {
     switch (c) {
         case '\r':
@@ -241,7 +263,7 @@ void TTerminalModel::Csi(std::string_view parameters, char final) {
             break;
         case 'b':
             if (!options_.Repeats) errors_.push_back("repeat not understood");
-            for (int i = 0; i < first && !last_.empty(); ++i) Print(last_);
+            Repeat(first);
             break;
         case 'K':
             if (Number(list[0], 0) != 0) errors_.push_back("erase in line " + list[0]);
