@@ -35,8 +35,8 @@ struct TCellWriter::TRun {
 };
 
 TCellWriter::TCellWriter(TTerminalCodes codes, const std::array<TCellLook, 256>& looks,
-                         const std::array<TGlyphCode, 256>& glyphs)
-    : codes_(std::move(codes)), looks_(looks), glyphs_(glyphs) {
+                         std::array<TGlyphCode, 256> glyphs)
+    : codes_(std::move(codes)), looks_(looks), glyphs_(std::move(glyphs)) {
     for (std::size_t i = 0; i < glyphs_.size(); ++i) {
         blank_[i] = glyphs_[i].Bytes == " " && !glyphs_[i].LineDrawing;
     }

@@ -79,7 +79,7 @@ class TCellWriter {
   public:
     TCellWriter() = default;
     TCellWriter(TTerminalCodes codes, const std::array<TCellLook, 256>& looks,
-                const std::array<TGlyphCode, 256>& glyphs);
+                std::array<TGlyphCode, 256> glyphs);
 
     // Appends to `out` what turns `previous` into `next` on a terminal of `screen` cells (the
     // cells of either frame beyond it are left out) and puts the caret at `cursor` when

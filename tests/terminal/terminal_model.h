@@ -6,6 +6,7 @@
 // with the frame instead of the bytes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,7 @@ class TTerminalModel {
         bool Bold = false, Reverse = false;
     };
 
+    std::size_t Index(int x, int y) const;  // of the cell in cells_
     void Print(const std::string& text);
     void Repeat(int count);
     void Control(char c);
