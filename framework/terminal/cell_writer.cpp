@@ -40,6 +40,7 @@ TCellWriter::TCellWriter(TTerminalCodes codes, const std::array<TCellLook, 256>&
     for (std::size_t i = 0; i < glyphs_.size(); ++i) {
         blank_[i] = glyphs_[i].Bytes == " " && !glyphs_[i].LineDrawing;
     }
+    if (codes_.RepeatLast) shortestRepeat_ = codes_.RepeatLast(1).size();
 }
 
 void TCellWriter::Forget() {
@@ -226,12 +227,21 @@ void TCellWriter::WriteEqualCellsInRow(int x, int y, int count, TCell cell,
         return more >= 1 && codes_.RepeatLast ? codes_.RepeatLast(more) : std::string();
     };
     // Written one by one, or as the glyph and a repeat when that is shorter.
-    const auto shortest = [&glyph, &repeatOf](int n) {
-        std::string plain;
-        for (int i = 0; i < n; ++i) plain += glyph;
-        const std::string repeat = n >= 2 ? repeatOf(n - 1) : std::string();
-        if (repeat.empty() || glyph.size() + repeat.size() >= plain.size()) return plain;
-        return glyph + repeat;
+    // (No repeat is shorter than that of one more: below that it is not asked for.)
+    const auto shortest = [this, &glyph, &repeatOf](int n) {
+        const std::size_t plainSize = glyph.size() * static_cast<std::size_t>(n);
+        std::string text;
+        if (n >= 2 && plainSize > glyph.size() + shortestRepeat_) {
+            const std::string repeat = repeatOf(n - 1);
+            if (!repeat.empty() && glyph.size() + repeat.size() < plainSize) {
+                text = glyph;
+                text += repeat;
+                return text;
+            }
+        }
+        text.reserve(plainSize);
+        for (int i = 0; i < n; ++i) text += glyph;
+        return text;
     };
     std::string written = shortest(count);
     bool cursorLost = false;

@@ -127,7 +127,8 @@ class TCellWriter {
     TTerminalCodes codes_;
     std::array<TCellLook, 256> looks_{};
     std::array<TGlyphCode, 256> glyphs_{};
-    std::array<bool, 256> blank_{};  // the glyph is sent as a blank
+    std::array<bool, 256> blank_{};   // the glyph is sent as a blank
+    std::size_t shortestRepeat_ = 0;  // the bytes of a repeat of one more
 
     // What the terminal is known to have set; -2 for unknown. x_ equal to the screen's width is
     // the cursor waiting at the right margin of row y_ for the delayed wrap.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "framework/cp437.h"
 #include "framework/terminal/glyph_fallback.h"
@@ -82,8 +83,16 @@ TCellLook CellLook(std::uint8_t attr, const TTerminalTraits& traits) {
         return look;
     }
     if (traits.ColorCount >= 256) {
-        look.Foreground = Nearest256(ClassicRgb(fg));
-        look.Background = Nearest256(ClassicRgb(bg));
+        // Sixteen colours for 256 attributes: each is looked up once.
+        static const std::array<int, 16> kNearest = [] {
+            std::array<int, 16> nearest{};
+            for (int n = 0; n < 16; ++n) {
+                nearest[static_cast<std::size_t>(n)] = Nearest256(ClassicRgb(n));
+            }
+            return nearest;
+        }();
+        look.Foreground = kNearest[static_cast<std::size_t>(fg)];
+        look.Background = kNearest[static_cast<std::size_t>(bg)];
         return look;
     }
     look.Foreground = kTerminalColor[fg & 7];
@@ -336,10 +345,17 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
         Expanded(Capability("bold")) == "\x1b[1m" && Expanded(Capability("rev")) == "\x1b[7m" &&
         (sgr0.find("\x1b[m") != std::string::npos || sgr0.find("\x1b[0m") != std::string::npos);
     if (traits.Colors) {
+        combined = combined && codes.Foreground && codes.Background;
+        // Each colour once: the attributes share sixteen of them.
+        std::set<int> foregrounds, backgrounds;
         for (const TCellLook& look : looks) {
-            combined = combined && codes.Foreground && codes.Background &&
-                       IsSgr(codes.Foreground(look.Foreground)) &&
-                       IsSgr(codes.Background(look.Background));
+            if (!combined) break;
+            if (foregrounds.insert(look.Foreground).second) {
+                combined = IsSgr(codes.Foreground(look.Foreground));
+            }
+            if (combined && backgrounds.insert(look.Background).second) {
+                combined = IsSgr(codes.Background(look.Background));
+            }
         }
     }
     codes.CombinedRendition = combined;
