@@ -75,8 +75,8 @@ TCellWriter MakeWriter(TTerminalCodes codes) {
     std::array<TGlyphCode, 256> glyphs{};
     for (int i = 0; i < 256; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        looks[at].Foreground = static_cast<std::int8_t>(i & 0x0F);
-        looks[at].Background = static_cast<std::int8_t>((i >> 4) & 0x07);
+        looks[at].Foreground = i & 0x0F;
+        looks[at].Background = (i >> 4) & 0x07;
         looks[at].Rendition = (i & 0x80) ? TCellLook::kBold : 0;
         glyphs[at] = {std::string(1, static_cast<char>(i))};
     }

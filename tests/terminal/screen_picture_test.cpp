@@ -144,6 +144,7 @@ std::vector<TCell> Cells(int count, TCell cell) {
 // Cells of the shade under colours that change every `every` cells.
 std::vector<TCell> Striped(int count, int every) {
     std::vector<TCell> cells;
+    cells.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         cells.push_back({176, static_cast<std::uint8_t>((i / every) % 2 ? 0x1E : 0x71)});
     }
