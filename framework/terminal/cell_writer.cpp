@@ -275,8 +275,8 @@ void TCellWriter::WriteEqualCellsInRow(int x, int y, int count, TCell cell,
 }
 
 // Each run goes out as groups of equal cells. Where the terminal repeats, a group that reaches the
-// end of its run goes on over the unchanged cells that already show the same, when that takes it
-// into a later run: the repeat costs no more and the move there is saved.
+// end of its run goes on over the unchanged cells of its row that already show the same, when that
+// takes it into a later run: the repeat costs no more and the move there is saved.
 void TCellWriter::WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& frame,
                             TPoint screen, std::string& out) {
     if (runs.empty()) return;
