@@ -1,8 +1,10 @@
 """The reference for bench/compare's byte counts: a terminal decoder that turns a program's output
 (xterm's sequences) into the screen it shows, and an encoder that writes that screen again in the
 fewest bytes it can find with xterm-256color's sequences: one clear in the best background (every
-background on the screen is tried), equal cells as one character and a repeat (REP, across row
-ends with the delayed wrap), blank row ends erased in the background colour, attributes and
+background on the screen is tried), equal cells as one character and a repeat (REP, never over a
+row's end, where emulators differ: xterm wraps, VTE and tmux stop at the margin; a repeat to the
+last column leaves that column to be written alone, so that the cursor waits there for the
+delayed wrap into the next row), blank row ends erased in the background colour, attributes and
 colours in one SGR sequence with only what changes, and the shortest cursor move (absolute, to the
 column, to the right, home, carriage return, the wrap itself, or writing the cells in between
 again). It keeps no byte of the program's output; only the picture counts.
@@ -267,6 +269,13 @@ def encode(cells, cols, rows, before=None, bce=True, state=None, cursor=None):
     return _encode_changes(cells, before, cols, rows, state, cursor, bce)
 
 
+def _shortest(glyph, count):
+    """`count` times the glyph: written out, or once and a repeat when that is shorter."""
+    plain = glyph * count
+    rep = glyph + f"\x1b[{count - 1}b".encode() if count > 1 else glyph
+    return rep if len(rep) < len(plain) else plain
+
+
 def _encode_changes(cells, shown, cols, rows, state, cursor, bce):
     out = bytearray()
     total = cols * rows
@@ -275,19 +284,30 @@ def _encode_changes(cells, shown, cols, rows, state, cursor, bce):
         if _same_on_screen(cells[i], shown[i]):
             i += 1
             continue
-        # A run of equal cells, across row ends; over unchanged cells that already show the same
-        # only as far as the last changed one it reaches.
+        # A run of equal cells to the row's end at most; over unchanged cells that already show
+        # the same only as far as the last changed one it reaches.
+        row_end = (i // cols + 1) * cols
         j = i + 1
         last_changed = i
-        while j < total and cells[j] == cells[i]:
+        while j < row_end and cells[j] == cells[i]:
             if not _same_on_screen(cells[j], shown[j]):
                 last_changed = j
             j += 1
         j = last_changed + 1
         x, y = i % cols, i // cols
         cell = cells[i]
-        # The move: absolute, relative, the wrap, or the skipped cells written again.
-        if cursor is not None and cursor == (cols, y - 1, True) and x == 0:
+        glyph = cell[0].encode()
+        count = j - i
+        plain = glyph * count
+        written = _shortest(glyph, count)
+        if j == row_end and len(written) < len(plain):
+            # The repeat stops before the last column, written alone: the cursor then waits there.
+            written = _shortest(glyph, count - 1) + glyph
+        erase = (bce and cell[0] == BLANK and not cell[1] and not cell[5] and j == row_end
+                 and len(b"\x1b[K") < len(written))
+        # The move: absolute, relative, the wrap (not for an erase, which writes no character to
+        # wrap on), or the skipped cells written again.
+        if cursor is not None and cursor == (cols, y - 1, True) and x == 0 and not erase:
             move = b""
         elif cursor is not None and cursor[:2] == (x, y) and not cursor[2]:
             move = b""
@@ -300,16 +320,9 @@ def _encode_changes(cells, shown, cols, rows, state, cursor, bce):
                     if len(text) < len(move):
                         move = text
         out += move
-        sgr = _sgr_bytes(state, cell)
-        out += sgr
+        out += _sgr_bytes(state, cell)
         state = _look(cell)
-        glyph = cell[0].encode()
-        count = j - i
-        plain = glyph * count
-        rep = glyph + f"\x1b[{count - 1}b".encode() if count > 1 else glyph
-        written = rep if len(rep) < len(plain) else plain
-        row_end = (y + 1) * cols
-        if bce and cell[0] == BLANK and not cell[1] and not cell[5] and j >= row_end and len(b"\x1b[K") < len(written):
+        if erase:
             out += b"\x1b[K"
             cursor = (x, y, False)
             i = row_end

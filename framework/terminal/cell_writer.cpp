@@ -35,11 +35,12 @@ struct TCellWriter::TRun {
 };
 
 TCellWriter::TCellWriter(TTerminalCodes codes, const std::array<TCellLook, 256>& looks,
-                         const std::array<TGlyphCode, 256>& glyphs)
-    : codes_(std::move(codes)), looks_(looks), glyphs_(glyphs) {
+                         std::array<TGlyphCode, 256> glyphs)
+    : codes_(std::move(codes)), looks_(looks), glyphs_(std::move(glyphs)) {
     for (std::size_t i = 0; i < glyphs_.size(); ++i) {
         blank_[i] = glyphs_[i].Bytes == " " && !glyphs_[i].LineDrawing;
     }
+    if (codes_.RepeatLast) shortestRepeat_ = codes_.RepeatLast(1).size();
 }
 
 void TCellWriter::Forget() {
@@ -205,43 +206,82 @@ void TCellWriter::Advance(int x, int y, TPoint screen) {
     }
 }
 
+// A repeat never goes over a row's end: emulators differ there (xterm wraps, VTE and tmux stop at
+// the margin), so each row's part of the cells goes out on its own.
 void TCellWriter::WriteEqualCells(int x, int y, int count, TCell cell, const TScreenBuffer& frame,
                                   TPoint screen, std::string& out) {
+    while (count > 0) {
+        const int inRow = std::min(count, screen.x - x);
+        count -= inRow;
+        WriteEqualCellsInRow(x, y, inRow, cell, frame, screen, out);
+        x = 0;
+        ++y;
+    }
+}
+
+void TCellWriter::WriteEqualCellsInRow(int x, int y, int count, TCell cell,
+                                       const TScreenBuffer& frame, TPoint screen,
+                                       std::string& out) {
     const std::string& glyph = glyphs_[cell.Char].Bytes;
-    const std::size_t plain = glyph.size() * static_cast<std::size_t>(count);
-    std::string repeat;
-    if (count >= 2 && codes_.RepeatLast) repeat = codes_.RepeatLast(count - 1);
-    const bool repeated = !repeat.empty() && glyph.size() + repeat.size() < plain;
-    const std::size_t written = repeated ? glyph.size() + repeat.size() : plain;
+    const auto repeatOf = [this](int more) {
+        return more >= 1 && codes_.RepeatLast ? codes_.RepeatLast(more) : std::string();
+    };
+    // Written one by one, or as the glyph and a repeat when that is shorter.
+    // (No repeat is shorter than that of one more: below that it is not asked for.)
+    const auto shortest = [this, &glyph, &repeatOf](int n) {
+        const std::size_t plainSize = glyph.size() * static_cast<std::size_t>(n);
+        std::string text;
+        if (n >= 2 && plainSize > glyph.size() + shortestRepeat_) {
+            const std::string repeat = repeatOf(n - 1);
+            if (!repeat.empty() && glyph.size() + repeat.size() < plainSize) {
+                text = glyph;
+                text += repeat;
+                return text;
+            }
+        }
+        text.reserve(plainSize);
+        for (int i = 0; i < n; ++i) text += glyph;
+        return text;
+    };
+    std::string written = shortest(count);
+    bool cursorLost = false;
+    const bool toMargin = x + count == screen.x;
+    if (toMargin && written.size() < glyph.size() * static_cast<std::size_t>(count)) {
+        // Where the cursor stands after a repeat to the last column differs between emulators.
+        // With the delayed wrap, the last cell written on its own leaves it waiting at the margin,
+        // from where the next row starts without a move (and any other move is absolute anyway).
+        if (codes_.AutoWrap && codes_.DelayedWrap) {
+            written = shortest(count - 1) + glyph;
+        } else {
+            cursorLost = true;
+        }
+    }
     // A blank end of the row, erased in the cell's background once that is set. The erase
     // writes no character, so the cursor must really be there: no wrap from the margin.
-    const bool erase = x + count == screen.x && !codes_.EraseToEnd.empty() && Erasable(cell) &&
-                       codes_.EraseToEnd.size() + kMoveAfterErase < written;
+    const bool erase = toMargin && !codes_.EraseToEnd.empty() && Erasable(cell) &&
+                       codes_.EraseToEnd.size() + kMoveAfterErase < written.size();
     MoveTo(x, y, frame, screen, !erase, out);
     SetLook(cell, out);
     if (erase) {
         out += codes_.EraseToEnd;
         return;
     }
-    if (repeated) {
-        out += glyph;
-        out += repeat;
+    out += written;
+    if (cursorLost) {
+        x_ = y_ = kUnknown;
     } else {
-        for (int i = 0; i < count; ++i) out += glyph;
+        Advance(x + count, y, screen);
     }
-    const int end = y * screen.x + x + count;
-    Advance(end - (end - 1) / screen.x * screen.x, (end - 1) / screen.x, screen);
 }
 
 // Each run goes out as groups of equal cells. Where the terminal repeats, a group that reaches the
-// end of its run goes on over the unchanged cells that already show the same, when that takes it
-// into a later run: the repeat costs no more and the move there is saved.
+// end of its run goes on over the unchanged cells of its row that already show the same, when that
+// takes it into a later run: the repeat costs no more and the move there is saved.
 void TCellWriter::WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& frame,
                             TPoint screen, std::string& out) {
     if (runs.empty()) return;
     const int width = screen.x;
     const int lastCell = width * screen.y - 1;
-    const bool wraps = codes_.AutoWrap && codes_.DelayedWrap && !codes_.LastCellScrolls;
     // Cells by their place in screen order; straight from the frame when its rows are the screen's.
     const TCell* cells = &frame.At(0, 0);
     const bool straight = frame.Width() == width;
@@ -271,18 +311,14 @@ void TCellWriter::WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& 
             const int limit = codes_.LastCellScrolls ? std::min(end, lastCell) : end;
             while (at + count < limit && cellAt(at + count) == cell) ++count;
             if (at + count == end && codes_.RepeatLast) {
-                const int reach = wraps                    ? lastCell + 1
-                                  : codes_.LastCellScrolls ? std::min((y + 1) * width, lastCell)
-                                                           : (y + 1) * width;
+                // Only as far as the row's end, where the repeat stops.
+                const int rowEnd = ((at + count - 1) / width + 1) * width;
+                const int reach = codes_.LastCellScrolls ? std::min(rowEnd, lastCell) : rowEnd;
                 int further = count;
                 while (at + further < reach && cellAt(at + further) == cell) ++further;
                 if (r + 1 < runs.size() && runs[r + 1].Y * width + runs[r + 1].X < at + further) {
                     count = further;
                 }
-            }
-            if (x + count > width && !codes_.RepeatLast && !codes_.EraseToEnd.empty() &&
-                Erasable(cell)) {
-                count = width - x;
             }
             WriteEqualCells(x, y, count, cell, frame, screen, out);
             at += count;

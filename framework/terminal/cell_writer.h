@@ -22,8 +22,8 @@ struct TTerminalCodes {
     std::string Home;                                     // to the top left corner
     std::string CarriageReturn;                           // to column 0
     std::string Left;                                     // one column left
-    // Sent right after a character: `count` more of it, as if written again (wrapping at the
-    // right margin as writing does).
+    // Sent right after a character: `count` more of it, as if written again. Never sent to go
+    // over the right margin: some terminals wrap there as writing does, others stop.
     std::function<std::string(int count)> RepeatLast;
     std::string EraseToEnd;  // blanks from the cursor to the end of its row, cursor unmoved
     std::string Clear;       // blanks the whole screen, cursor to the top left corner
@@ -79,7 +79,7 @@ class TCellWriter {
   public:
     TCellWriter() = default;
     TCellWriter(TTerminalCodes codes, const std::array<TCellLook, 256>& looks,
-                const std::array<TGlyphCode, 256>& glyphs);
+                std::array<TGlyphCode, 256> glyphs);
 
     // Appends to `out` what turns `previous` into `next` on a terminal of `screen` cells (the
     // cells of either frame beyond it are left out) and puts the caret at `cursor` when
@@ -109,6 +109,9 @@ class TCellWriter {
     // update is out.
     void WriteEqualCells(int x, int y, int count, TCell cell, const TScreenBuffer& frame,
                          TPoint screen, std::string& out);
+    // The same within one row, to its end at most.
+    void WriteEqualCellsInRow(int x, int y, int count, TCell cell, const TScreenBuffer& frame,
+                              TPoint screen, std::string& out);
     // `frame` is what the terminal shows once the update is out; `forWriting` when a character
     // is written right after the move.
     void MoveTo(int x, int y, const TScreenBuffer& frame, TPoint screen, bool forWriting,
@@ -124,7 +127,8 @@ class TCellWriter {
     TTerminalCodes codes_;
     std::array<TCellLook, 256> looks_{};
     std::array<TGlyphCode, 256> glyphs_{};
-    std::array<bool, 256> blank_{};  // the glyph is sent as a blank
+    std::array<bool, 256> blank_{};   // the glyph is sent as a blank
+    std::size_t shortestRepeat_ = 0;  // the bytes of a repeat of one more
 
     // What the terminal is known to have set; -2 for unknown. x_ equal to the screen's width is
     // the cursor waiting at the right margin of row y_ for the delayed wrap.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "framework/cp437.h"
 #include "framework/terminal/glyph_fallback.h"
@@ -20,9 +21,9 @@ namespace {
 
 // The PC's colour numbers (blue 1, red 4) as the terminal's numbers (red 1, blue 4), and back:
 // the same exchange both ways.
-constexpr std::array<std::int8_t, 8> kTerminalColor = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
-                                                       COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
-                                                       COLOR_YELLOW, COLOR_WHITE};
+constexpr std::array<int, 8> kTerminalColor = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
+                                               COLOR_YELLOW, COLOR_WHITE};
 
 }  // namespace
 
@@ -82,8 +83,16 @@ TCellLook CellLook(std::uint8_t attr, const TTerminalTraits& traits) {
         return look;
     }
     if (traits.ColorCount >= 256) {
-        look.Foreground = Nearest256(ClassicRgb(fg));
-        look.Background = Nearest256(ClassicRgb(bg));
+        // Sixteen colours for 256 attributes: each is looked up once.
+        static const std::array<int, 16> kNearest = [] {
+            std::array<int, 16> nearest{};
+            for (int n = 0; n < 16; ++n) {
+                nearest[static_cast<std::size_t>(n)] = Nearest256(ClassicRgb(n));
+            }
+            return nearest;
+        }();
+        look.Foreground = kNearest[static_cast<std::size_t>(fg)];
+        look.Background = kNearest[static_cast<std::size_t>(bg)];
         return look;
     }
     look.Foreground = kTerminalColor[fg & 7];
@@ -105,7 +114,7 @@ TGlyphCode CellGlyph(std::uint8_t ch, const TTerminalTraits& traits) {
         if (wcwidth(static_cast<wchar_t>(Cp437ToUnicode(ch))) == 1) return {Cp437ToUtf8(ch)};
     } else {
         const char acs =
-            glyph.Acs != 0 ? traits.AcsMap[static_cast<unsigned char>(glyph.Acs) & 0x7F] : 0;
+            glyph.Acs != 0 ? traits.AcsMap[static_cast<unsigned char>(glyph.Acs) & 0x7F] : '\0';
         if (acs != 0) return {std::string(1, acs), true};
     }
     if (glyph.Block) return {" ", false, true};
@@ -132,12 +141,21 @@ std::function<std::string(int)> DirectColorCode(const char* set, const char* bas
     const std::string indexed = set;
     return [b, colons, indexed](int color) {
         if ((color & TCellLook::kDirect) == 0) {
-            return Expanded(tparm(const_cast<char*>(indexed.c_str()), color));
+            return Expanded(tparm(indexed.c_str(), color));
         }
         const int r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, bl = color & 0xFF;
         const char* sep = colons ? ":" : ";";
-        return "\x1b[" + b + sep + "2" + (colons ? "::" : ";") + std::to_string(r) + sep +
-               std::to_string(g) + sep + std::to_string(bl) + "m";
+        std::string code = "\x1b[";
+        code += b;
+        code += sep;
+        code += colons ? "2::" : "2;";
+        code += std::to_string(r);
+        code += sep;
+        code += std::to_string(g);
+        code += sep;
+        code += std::to_string(bl);
+        code += 'm';
+        return code;
     };
 }
 
@@ -155,7 +173,10 @@ std::function<std::string(int)> OneNumber(std::function<std::string(int)> slow) 
         if (at == std::string::npos) continue;
         const std::string before = probe.substr(0, at), after = probe.substr(at + number.size());
         const auto fast = [before, after, offset](int n) {
-            return before + std::to_string(n + offset) + after;
+            std::string code = before;
+            code += std::to_string(n + offset);
+            code += after;
+            return code;
         };
         if (fast(5678) == slow(5678) && fast(0) == slow(0) && fast(7) == slow(7)) return fast;
     }
@@ -177,8 +198,12 @@ std::function<std::string(int, int)> TwoNumbers(const char* cap) {
         const std::string middle = probe.substr(a + first.size(), b - a - first.size());
         const std::string after = probe.substr(b + second.size());
         const auto fast = [before, middle, after, offset](int x, int y) {
-            return before + std::to_string(x + offset) + middle + std::to_string(y + offset) +
-                   after;
+            std::string code = before;
+            code += std::to_string(x + offset);
+            code += middle;
+            code += std::to_string(y + offset);
+            code += after;
+            return code;
         };
         if (fast(4321, 8765) == slow(4321, 8765) && fast(0, 0) == slow(0, 0) &&
             fast(9, 3) == slow(9, 3)) {
@@ -267,7 +292,7 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
                 if (pc != nullptr) {
                     return [pc](int n) {
                         return Expanded(
-                            tparm(pc, static_cast<long>(kTerminalColor[n & 7] + (n & 8))));
+                            tparm(pc, static_cast<long>(kTerminalColor[n & 7]) + (n & 8)));
                     };
                 }
                 return {};
@@ -320,10 +345,17 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
         Expanded(Capability("bold")) == "\x1b[1m" && Expanded(Capability("rev")) == "\x1b[7m" &&
         (sgr0.find("\x1b[m") != std::string::npos || sgr0.find("\x1b[0m") != std::string::npos);
     if (traits.Colors) {
+        combined = combined && codes.Foreground && codes.Background;
+        // Each colour once: the attributes share sixteen of them.
+        std::set<int> foregrounds, backgrounds;
         for (const TCellLook& look : looks) {
-            combined = combined && codes.Foreground && codes.Background &&
-                       IsSgr(codes.Foreground(look.Foreground)) &&
-                       IsSgr(codes.Background(look.Background));
+            if (!combined) break;
+            if (foregrounds.insert(look.Foreground).second) {
+                combined = IsSgr(codes.Foreground(look.Foreground));
+            }
+            if (combined && backgrounds.insert(look.Background).second) {
+                combined = IsSgr(codes.Background(look.Background));
+            }
         }
     }
     codes.CombinedRendition = combined;

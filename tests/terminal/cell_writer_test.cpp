@@ -58,10 +58,14 @@ TTerminalCodes FullCodes(bool repeat = true) {
     return c;
 }
 
-enum class TCodes { Xterm, Full, NoRepeat };
+// NoDelayedWrap: the repeat and automatic margins without the delayed wrap.
+enum class TCodes { Xterm, Full, NoRepeat, NoDelayedWrap };
 
 TTerminalCodes CodesFor(TCodes which) {
-    return which == TCodes::Xterm ? XtermCodes() : FullCodes(which == TCodes::Full);
+    if (which == TCodes::Xterm) return XtermCodes();
+    TTerminalCodes c = FullCodes(which != TCodes::NoRepeat);
+    if (which == TCodes::NoDelayedWrap) c.DelayedWrap = false;
+    return c;
 }
 
 // Attribute bytes of the tests: foreground in the low nibble, background in bits 4-6, bold in
@@ -71,8 +75,8 @@ TCellWriter MakeWriter(TTerminalCodes codes) {
     std::array<TGlyphCode, 256> glyphs{};
     for (int i = 0; i < 256; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        looks[at].Foreground = static_cast<std::int8_t>(i & 0x0F);
-        looks[at].Background = static_cast<std::int8_t>((i >> 4) & 0x07);
+        looks[at].Foreground = i & 0x0F;
+        looks[at].Background = (i >> 4) & 0x07;
         looks[at].Rendition = (i & 0x80) ? TCellLook::kBold : 0;
         glyphs[at] = {std::string(1, static_cast<char>(i))};
     }
@@ -192,7 +196,7 @@ const std::vector<WriterCase>& Cases() {
           {0, 2, 'b'},
           {1, 2, 'b'}},
          {},
-         Csi("?25l") + "b" + Csi("11b"),
+         Csi("?25l") + "b" + Csi("8b") + "b" + "bb",
          TCodes::Full},
         {"ShortRunIsCheaperWritten",
          {},
@@ -201,7 +205,46 @@ const std::vector<WriterCase>& Cases() {
          {0, 1, true},
          "aaa\r",
          TCodes::Full},
-        {"RunRepeatedAcrossTheRowEnd",
+        // Some terminals stop a repeat at the right margin: each row gets its own, and the last
+        // column is written alone so that the cursor waits there for the wrap into the next row.
+        {"RepeatStopsAtEachRowEnd",
+         {},
+         {2, 0, true},
+         {{2, 0, 'z'}, {3, 0, 'z'}, {4, 0, 'z'}, {5, 0, 'z'}, {6, 0, 'z'}, {7, 0, 'z'}, {8, 0, 'z'},
+          {9, 0, 'z'}, {0, 1, 'z'}, {1, 1, 'z'}, {2, 1, 'z'}, {3, 1, 'z'}, {4, 1, 'z'}, {5, 1, 'z'},
+          {6, 1, 'z'}, {7, 1, 'z'}, {8, 1, 'z'}, {9, 1, 'z'}, {0, 2, 'z'}, {1, 2, 'z'}},
+         {},
+         Csi("?25l") + "z" + Csi("6b") + "z" + "z" + Csi("8b") + "z" + "zz",
+         TCodes::Full},
+        // After a repeat to the last column the cursor may wait at the margin or stand on the
+        // last column: only moves that hold from both.
+        {"RepeatToTheMarginThenTheCaret",
+         {},
+         {3, 1, true},
+         {{3, 1, 'z'},
+          {4, 1, 'z'},
+          {5, 1, 'z'},
+          {6, 1, 'z'},
+          {7, 1, 'z'},
+          {8, 1, 'z'},
+          {9, 1, 'z'}},
+         {8, 1, true},
+         "z" + Csi("5b") + "z" + Csi("9G"),
+         TCodes::Full},
+        {"RepeatToTheMarginWithoutTheDelayedWrap",
+         {},
+         {3, 1, true},
+         {{3, 1, 'z'},
+          {4, 1, 'z'},
+          {5, 1, 'z'},
+          {6, 1, 'z'},
+          {7, 1, 'z'},
+          {8, 1, 'z'},
+          {9, 1, 'z'}},
+         {8, 1, true},
+         "z" + Csi("6b") + Csi("2;9H"),
+         TCodes::NoDelayedWrap},
+        {"ShortRowPartsAreWritten",
          {},
          {5, 0, true},
          {{5, 0, 'z'},
@@ -215,7 +258,7 @@ const std::vector<WriterCase>& Cases() {
           {3, 1, 'z'},
           {4, 1, 'z'}},
          {5, 1, true},
-         "z" + Csi("9b"),
+         "zzzzzzzzzz",
          TCodes::Full},
         {"WritingOnAfterTheLastColumnWraps",
          {},

@@ -144,6 +144,7 @@ std::vector<TCell> Cells(int count, TCell cell) {
 // Cells of the shade under colours that change every `every` cells.
 std::vector<TCell> Striped(int count, int every) {
     std::vector<TCell> cells;
+    cells.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         cells.push_back({176, static_cast<std::uint8_t>((i / every) % 2 ? 0x1E : 0x71)});
     }
@@ -231,14 +232,28 @@ std::string Describe(const TTerminalModel::TShown& s) {
            (s.Bold ? " bold" : "");
 }
 
+const char* Describe(TTerminalModel::TRepeatAtMargin repeat) {
+    switch (repeat) {
+        case TTerminalModel::TRepeatAtMargin::Wraps:
+            return "repeat wraps";
+        case TTerminalModel::TRepeatAtMargin::StopsWaiting:
+            return "repeat stops at the margin, waiting";
+        case TTerminalModel::TRepeatAtMargin::StopsInTheLastColumn:
+            return "repeat stops in the last column";
+    }
+    return "";
+}
+
 // Runs the case's frames through the writer for the terminal type and checks the model's screen
-// after each of them.
-void CheckPicture(const PictureCase& c, const char* term, bool utf8, bool repeats) {
-    SCOPED_TRACE(std::string(term) + (utf8 ? " UTF-8" : " C"));
+// after each of them; `repeat` is what the terminal's repeat does at the right margin.
+void CheckPicture(const PictureCase& c, const char* term, bool utf8, bool repeats,
+                  TTerminalModel::TRepeatAtMargin repeat) {
+    SCOPED_TRACE(std::string(term) + (utf8 ? " UTF-8, " : " C, ") + Describe(repeat));
     std::setlocale(LC_CTYPE, utf8 ? "C.UTF-8" : "C");
     TLoadedTerminal loaded;
     ASSERT_TRUE(Load(term, utf8, loaded));
     loaded.Model.Repeats = repeats;
+    loaded.Model.RepeatAtMargin = repeat;
     TCellWriter writer = BuildCellWriter(loaded.Traits);
     TTerminalModel terminal(loaded.Model);
     TScreenBuffer previous;
@@ -281,6 +296,17 @@ void CheckPicture(const PictureCase& c, const char* term, bool utf8, bool repeat
             EXPECT_EQ(terminal.CursorX(), s.Caret.x);
             EXPECT_EQ(terminal.CursorY(), s.Caret.y);
         }
+    }
+}
+
+// The same on terminals whose repeat goes on into the next row (xterm) and on those where it
+// stops at the right margin (VTE, tmux), which the writer must not tell apart.
+void CheckPicture(const PictureCase& c, const char* term, bool utf8, bool repeats) {
+    for (const auto repeat :
+         {TTerminalModel::TRepeatAtMargin::Wraps, TTerminalModel::TRepeatAtMargin::StopsWaiting,
+          TTerminalModel::TRepeatAtMargin::StopsInTheLastColumn}) {
+        CheckPicture(c, term, utf8, repeats, repeat);
+        if (testing::Test::HasFatalFailure()) return;
     }
 }
 

@@ -26,7 +26,13 @@ int Number(const std::string& text, int fallback) {
 }  // namespace
 
 TTerminalModel::TTerminalModel(TOptions options)
-    : options_(options), cells_(static_cast<std::size_t>(options.Width * options.Height)) {}
+    : options_(options),
+      cells_(static_cast<std::size_t>(options.Width) * static_cast<std::size_t>(options.Height)) {}
+
+std::size_t TTerminalModel::Index(int x, int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(options_.Width) +
+           static_cast<std::size_t>(x);
+}
 
 TTerminalModel::TShown TTerminalModel::Seen(std::string text, bool lineDrawing, int foreground,
                                             int background, bool bold, bool reverse) {
@@ -49,12 +55,12 @@ TTerminalModel::TShown TTerminalModel::Seen(std::string text, bool lineDrawing, 
 }
 
 TTerminalModel::TShown TTerminalModel::At(int x, int y) const {
-    const TCellState& c = cells_[static_cast<std::size_t>(y * options_.Width + x)];
+    const TCellState& c = cells_[Index(x, y)];
     return Seen(c.Text, c.LineDrawing, c.Foreground, c.Background, c.Bold, c.Reverse);
 }
 
 void TTerminalModel::Erase(int x, int y) {
-    TCellState& c = cells_[static_cast<std::size_t>(y * options_.Width + x)];
+    TCellState& c = cells_[Index(x, y)];
     c = TCellState();
     if (options_.EraseInBackground) c.Background = background_;
 }
@@ -72,7 +78,8 @@ void TTerminalModel::LineFeed() {
     }
     ++scrolls_;
     cells_.erase(cells_.begin(), cells_.begin() + options_.Width);
-    cells_.resize(static_cast<std::size_t>(options_.Width * options_.Height));
+    cells_.resize(static_cast<std::size_t>(options_.Width) *
+                  static_cast<std::size_t>(options_.Height));
     for (int x = 0; x < options_.Width; ++x) Erase(x, options_.Height - 1);
 }
 
@@ -84,7 +91,7 @@ void TTerminalModel::Print(const std::string& text) {
     }
     // The line-drawing set leaves the blank a blank.
     const bool lineDrawing = (shifted_ ? g1LineDrawing_ : g0LineDrawing_) && text != " ";
-    TCellState& c = cells_[static_cast<std::size_t>(y_ * options_.Width + x_)];
+    TCellState& c = cells_[Index(x_, y_)];
     c.Text = text;
     c.LineDrawing = lineDrawing;
     c.Foreground = foreground_;
@@ -99,6 +106,28 @@ void TTerminalModel::Print(const std::string& text) {
     } else if (options_.AutoWrap) {
         x_ = 0;
         LineFeed();
+    }
+}
+
+void TTerminalModel::Repeat(int count) {
+    if (last_.empty()) return;
+    if (options_.RepeatAtMargin == TRepeatAtMargin::Wraps) {
+        for (int i = 0; i < count; ++i) Print(last_);
+        return;
+    }
+    for (int i = 0; i < count && !waiting_; ++i) {
+        if (x_ + 1 < options_.Width) {
+            Print(last_);
+            continue;
+        }
+        // The last column is written and the repeat ends there.
+        TCellState& c = cells_[Index(x_, y_)];
+        c = {last_,       (shifted_ ? g1LineDrawing_ : g0LineDrawing_) && last_ != " ",
+             foreground_, background_,
+             bold_,       reverse_};
+        waiting_ = options_.RepeatAtMargin == TRepeatAtMargin::StopsWaiting && options_.AutoWrap &&
+                   options_.DelayedWrap;
+        break;
     }
 }
 
@@ -240,8 +269,8 @@ void TTerminalModel::Csi(std::string_view parameters, char final) {
             MoveCursor(x_, y_ + first);
             break;
         case 'b':
-            if (!options_.Repeats) errors_.push_back("repeat not understood");
-            for (int i = 0; i < first && !last_.empty(); ++i) Print(last_);
+            if (!options_.Repeats) errors_.emplace_back("repeat not understood");
+            Repeat(first);
             break;
         case 'K':
             if (Number(list[0], 0) != 0) errors_.push_back("erase in line " + list[0]);

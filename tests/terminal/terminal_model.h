@@ -1,22 +1,30 @@
 // TTerminalModel: a small VT100/xterm-style terminal for the tests. It reads what the cell writer
 // sends (cursor moves, select graphic rendition with 8, 16, 256 and direct colours, repeat, erase,
 // clear, the line-drawing set by ESC ( 0 or shift-out, UTF-8, automatic margins with or without
-// the delayed wrap) and keeps the screen that results, so that a test can compare the picture
+// the delayed wrap, a repeat that wraps as xterm's or stops at the right margin as VTE's and
+// tmux's) and keeps the screen that results, so that a test can compare the picture
 // with the frame instead of the bytes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TTerminalModel {
   public:
+    // What a repeat does at the right margin: go on into the next row as writing does (xterm),
+    // or stop in the last column, the cursor then waiting there for the delayed wrap or standing
+    // on the last column with no wrap to come (emulators differ: VTE, tmux).
+    enum class TRepeatAtMargin { Wraps, StopsWaiting, StopsInTheLastColumn };
+
     struct TOptions {
         int Width = 80, Height = 25;
         bool AutoWrap = true;
         bool DelayedWrap = true;
         bool EraseInBackground = true;  // erased cells take the current background
         bool Repeats = true;            // knows the repeat (as tmux does not, beyond ASCII)
+        TRepeatAtMargin RepeatAtMargin = TRepeatAtMargin::Wraps;
     };
 
     // What one cell shows. Colours are the writer's colour values (terminal numbers below
@@ -57,7 +65,9 @@ class TTerminalModel {
         bool Bold = false, Reverse = false;
     };
 
+    std::size_t Index(int x, int y) const;  // of the cell in cells_
     void Print(const std::string& text);
+    void Repeat(int count);
     void Control(char c);
     void Csi(std::string_view parameters, char final);
     void Sgr(std::string_view parameters);

@@ -24,6 +24,7 @@ struct ModelCase {
     std::vector<Shows> Cells;
     int CursorX, CursorY;
     bool EraseInBackground = true;
+    TTerminalModel::TRepeatAtMargin RepeatAtMargin = TTerminalModel::TRepeatAtMargin::Wraps;
 };
 
 TEST(TerminalModel, ShowsWhatTheSequencesDraw) {
@@ -37,6 +38,22 @@ TEST(TerminalModel, ShowsWhatTheSequencesDraw) {
          {{4, 0, "z"}, {5, 0, "z"}, {0, 1, "z"}},
          1,
          1},
+        // A repeat that stops at the margin, then a character: it goes to the next row from the
+        // waiting cursor, over the last column from the one that does not wait.
+        {"RepeatStopsAtTheMarginAndWaits",
+         "\x1b[1;5Hz\x1b[3bq",
+         {{4, 0, "z"}, {5, 0, "z"}, {0, 1, "q"}, {1, 1, " "}},
+         1,
+         1,
+         true,
+         TTerminalModel::TRepeatAtMargin::StopsWaiting},
+        {"RepeatStopsInTheLastColumn",
+         "\x1b[1;5Hz\x1b[3bq",
+         {{4, 0, "z"}, {5, 0, "q"}, {0, 1, " "}},
+         5,
+         0,
+         true,
+         TTerminalModel::TRepeatAtMargin::StopsInTheLastColumn},
         {"EraseTakesTheBackground",
          "\x1b[44m\x1b[2;3H\x1b[K",
          {{2, 1, " ", false, TTerminalModel::kDefaultForeground, 4},
@@ -70,6 +87,7 @@ TEST(TerminalModel, ShowsWhatTheSequencesDraw) {
         options.Width = 6;
         options.Height = 3;
         options.EraseInBackground = c.EraseInBackground;
+        options.RepeatAtMargin = c.RepeatAtMargin;
         TTerminalModel model(options);
         // Fed in two pieces, split inside a sequence where there is one.
         model.Feed(c.Bytes.substr(0, 3));
