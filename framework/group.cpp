@@ -196,8 +196,11 @@ std::uint16_t TGroup::Execute() {
 class TModalRun {
   public:
     TModalRun(TGroup& group, TView& view)
-        : group_(group), view_(view), savedCurrent_(group.Current), inserted_(!view.Owner) {
-        savedOptions_ = view.Options;
+        : group_(group),
+          view_(view),
+          savedCurrent_(group.Current),
+          savedOptions_(view.Options),
+          inserted_(!view.Owner) {
         view.SetState(sfModal, true);
         if (inserted_) group.Place(TSubviewPtr(&view, TSubviewDeleter{false}));
         group.SetCurrent(&view);
@@ -218,8 +221,8 @@ class TModalRun {
     TGroup& group_;
     TView& view_;
     TView* savedCurrent_;
+    std::uint16_t savedOptions_;
     bool inserted_;
-    std::uint16_t savedOptions_ = 0;
 };
 
 std::uint16_t TGroup::ExecView(TView* view) {

@@ -21,6 +21,8 @@ class TGroup : public TView {
   public:
     explicit TGroup(const TRect& bounds);
     ~TGroup() override;
+    TGroup(const TGroup&) = delete;
+    TGroup& operator=(const TGroup&) = delete;
 
     // Inserts `view` over the others and makes it the current one if it can take the focus.
     TView* Insert(std::unique_ptr<TView> view);

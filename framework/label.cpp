@@ -5,10 +5,11 @@
 #include "framework/hot_key.h"
 
 TLabel::TLabel(const TRect& bounds, std::string text, TView* link)
-    : TStaticText(bounds, std::move(text)), Link(link) {
+    : TStaticText(bounds, std::move(text)),
+      Link(link),
+      Light(link != nullptr && link->GetState(sfFocused)) {
     Options |= ofPreProcess | ofPostProcess;
     EventMask |= evBroadcast;
-    Light = Link != nullptr && Link->GetState(sfFocused);
 }
 
 void TLabel::Draw(TDrawContext& dc) {

@@ -11,6 +11,8 @@ class TMenuBar : public TMenuView {
     // The bar over `bounds` showing the titles of `menu`, which it owns.
     TMenuBar(const TRect& bounds, std::unique_ptr<TMenu> menu);
     ~TMenuBar() override;
+    TMenuBar(const TMenuBar&) = delete;
+    TMenuBar& operator=(const TMenuBar&) = delete;
 
     void Draw(TDrawContext& dc) override;
     void HandleEvent(TEvent& event) override;

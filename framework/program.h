@@ -19,6 +19,8 @@ class TProgram : public TGroup {
     TProgram();
     // Disposes of the desktop, the menu bar and the status line and clears the globals.
     ~TProgram() override;
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
 
     // The screen the program runs on; set before Init().
     static void SetScreenDriver(TScreenDriver* driver) { driver_ = driver; }

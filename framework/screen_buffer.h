@@ -23,8 +23,8 @@ class TScreenBuffer {
     int Height() const { return height_; }
     TRect Extent() const { return TRect(0, 0, width_, height_); }
 
-    TCell& At(int x, int y) { return cells_[static_cast<std::size_t>(y * width_ + x)]; }
-    const TCell& At(int x, int y) const { return cells_[static_cast<std::size_t>(y * width_ + x)]; }
+    TCell& At(int x, int y) { return cells_[Index(x, y)]; }
+    const TCell& At(int x, int y) const { return cells_[Index(x, y)]; }
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     void Fill(TCell cell);
 
@@ -39,6 +39,11 @@ class TScreenBuffer {
     }
 
   private:
+    std::size_t Index(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+               static_cast<std::size_t>(x);
+    }
+
     int width_ = 0;
     int height_ = 0;
     std::vector<TCell> cells_;

@@ -8,6 +8,7 @@
 
 class TScreenDriver {
   public:
+    TScreenDriver() = default;
     virtual ~TScreenDriver() = default;
 
     // The screen's size in cells.
@@ -23,4 +24,11 @@ class TScreenDriver {
     virtual TEvent GetEvent() = 0;
     // Throws away input that has arrived but has not been read yet.
     virtual void DiscardInput() {}
+
+  protected:
+    // A driver is copied or moved only as the whole of what derives from it, never sliced.
+    TScreenDriver(const TScreenDriver&) = default;
+    TScreenDriver(TScreenDriver&&) = default;
+    TScreenDriver& operator=(const TScreenDriver&) = default;
+    TScreenDriver& operator=(TScreenDriver&&) = default;
 };

@@ -77,13 +77,19 @@ void TStatusLine::HandleEvent(TEvent& event) {
     TView::HandleEvent(event);
     if (event.What == evMouseDown) {
         // Follow the mouse until it is released; the key under it shows pressed meanwhile.
-        struct TRelease {
+        class TRelease {
+          public:
+            explicit TRelease(TStatusLine& line) : line_(line) {}
             ~TRelease() {
-                Line.pressed_ = nullptr;
-                Line.DrawView();
+                line_.pressed_ = nullptr;
+                line_.DrawView();
             }
-            TStatusLine& Line;
-        } release{*this};
+            TRelease(const TRelease&) = delete;
+            TRelease& operator=(const TRelease&) = delete;
+
+          private:
+            TStatusLine& line_;
+        } release(*this);
         TEvent mouse = event;
         do {
             pressed_ = ItemAt(mouse.Mouse.Where);

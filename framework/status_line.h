@@ -12,6 +12,8 @@ class TStatusLine : public TView {
     // The line over `bounds` with the definitions `defs`, which it owns.
     TStatusLine(const TRect& bounds, std::unique_ptr<TStatusDef> defs);
     ~TStatusLine() override;
+    TStatusLine(const TStatusLine&) = delete;
+    TStatusLine& operator=(const TStatusLine&) = delete;
 
     void Draw(TDrawContext& dc) override;
     void HandleEvent(TEvent& event) override;

@@ -1,6 +1,6 @@
 #include "generator/fatal_signal_cleanup.h"
 
-#include <signal.h>
+#include <csignal>
 
 #include "generator/pending_temporary_file.h"
 

@@ -1,9 +1,8 @@
 // Removes a make's temporary file when a signal ends the program in the middle of the make.
 #pragma once
 
-#include <signal.h>
-
 #include <array>
+#include <csignal>
 #include <cstddef>
 
 // For the life of a make: each of SIGTERM, SIGHUP, SIGQUIT and SIGINT whose disposition is the

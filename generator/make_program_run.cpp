@@ -1,8 +1,7 @@
 #include "generator/make_program_run.h"
 
-#include <signal.h>
-
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <string>
 

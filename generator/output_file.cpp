@@ -181,7 +181,8 @@ int TOutputFile::CreateTemporary() {
     std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     if (base.size() + kSuffixSize + 2 > kNameMax) base.resize(kNameMax - kSuffixSize - 2);
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        std::string name = directory + "." + base + "." + RandomSuffix();
+        std::string name = directory;
+        name.append(".").append(base).append(".").append(RandomSuffix());
         const TSignalsHeld held;
         if (!PreparePendingTemporaryFile(name)) return ENAMETOOLONG;
         // Mode 0666 less the umask, as any new file; an existing target's bits come later.

@@ -1,9 +1,8 @@
 #include "generator/pending_temporary_file.h"
 
-#include <limits.h>
-#include <signal.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstring>
 

@@ -1,8 +1,7 @@
 // The temporary file of a make in progress, kept where a fatal signal's handler can remove it.
 #pragma once
 
-#include <signal.h>
-
+#include <csignal>
 #include <string>
 
 // Removes the temporary file that a make is writing, if there is one, and forgets it. Safe to

@@ -56,7 +56,7 @@ enum TStep : unsigned {
 
 // A byte string a signal handler may write: plain data made beforehand.
 struct TBytes {
-    char Data[256];
+    char Data[256] = {};
     std::size_t Length = 0;
     void Set(const std::string& text) {
         Length = std::min(text.size(), sizeof Data);
@@ -334,7 +334,10 @@ struct TTerminalDriver::TImpl {
     TPoint ScreenSize;
     bool Resized = false, Stopped = false, Continued = false;
 
+    TImpl() = default;
     ~TImpl();
+    TImpl(const TImpl&) = delete;
+    TImpl& operator=(const TImpl&) = delete;
     // The steps of Open, in their order.
     void TakeLocale();
     bool OpenTerminal(int tty, std::string& error);

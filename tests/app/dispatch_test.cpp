@@ -55,7 +55,9 @@ class InertWhileADialogRuns
       public ::testing::WithParamInterface<std::tuple<TOpenDialog, TInertInput>> {};
 
 TEST_P(InertWhileADialogRuns, AndEverythingWorksAgainAfterwards) {
-    const auto& [dialog, input] = GetParam();
+    // Plain references, not a structured binding: the lambdas below capture them.
+    const TOpenDialog dialog = std::get<0>(GetParam());
+    const TInertInput& input = std::get<1>(GetParam());
     std::string title;
     switch (dialog) {
         case TOpenDialog::AboutAtStartUp:

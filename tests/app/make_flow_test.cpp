@@ -197,7 +197,7 @@ TChildEnd RunInChild(const std::function<void()>& body) {
     ::close(fds[1]);
     TChildEnd end;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+    for (ssize_t n = 0; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) break;
         end.Output.append(buffer, static_cast<std::size_t>(n));

@@ -12,10 +12,10 @@ namespace {
 // Sets LC_CTYPE for one test and puts the old one back.
 class TLocale {
   public:
-    explicit TLocale(const char* name) {
-        saved_ = std::setlocale(LC_CTYPE, nullptr);
-        ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
-    }
+    // The old name is copied before the new one is set: setlocale's answer changes with it.
+    explicit TLocale(const char* name)
+        : saved_(std::setlocale(LC_CTYPE, nullptr)),
+          ok_(std::setlocale(LC_CTYPE, name) != nullptr) {}
     ~TLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
     TLocale(const TLocale&) = delete;
     TLocale& operator=(const TLocale&) = delete;
@@ -23,7 +23,7 @@ class TLocale {
 
   private:
     std::string saved_;
-    bool ok_ = false;
+    bool ok_;
 };
 
 struct TCase {

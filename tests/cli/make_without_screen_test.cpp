@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PrintingOptions, UsageFitsAnEightyColumnTerminal) {
     const std::string usage = kUsageText;
-    for (std::size_t start = 0, end; start < usage.size(); start = end + 1) {
+    for (std::size_t start = 0, end = 0; start < usage.size(); start = end + 1) {
         end = usage.find('\n', start);
         ASSERT_NE(end, std::string::npos) << "the usage ends with a line end";
         EXPECT_LT(end - start, 80u) << usage.substr(start, end - start);

@@ -87,9 +87,12 @@ TProgramRun RunProgram(const TProgramStart& start) {
         failed.SetupFailure = "pipe failed";
         return failed;
     }
+    // execv takes writable strings: copies of the arguments, made before the fork.
+    std::vector<std::string> args{SKELWRIGHT_BINARY};
+    args.insert(args.end(), start.Args.begin(), start.Args.end());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(SKELWRIGHT_BINARY));
-    for (const std::string& a : start.Args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.reserve(args.size() + 1);
+    for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
     const pid_t pid = ::fork();

@@ -33,13 +33,13 @@ TEST_F(DialogNavigation, TabAndShiftTabCycleOkCancelNameDescriptionAuthor) {
         {kbShiftTab, "name", 0x2B},
     };
     std::vector<Step> steps;
-    steps.push_back([](TPilot& d) {
+    steps.emplace_back([](TPilot& d) {
         EXPECT_TRUE(pis::Focuses(d, "name"));
         d.Type("Hi");  // an edited line is selected whole again when the focus comes back
         d.PushKey(kbTab);
     });
     for (std::size_t i = 0; i < stops.size(); ++i) {
-        steps.push_back([&, i](TPilot& d) {
+        steps.emplace_back([&, i](TPilot& d) {
             SCOPED_TRACE("stop " + std::to_string(i));
             EXPECT_TRUE(pis::Focuses(d, stops[i].focused));
             EXPECT_TRUE(d.ShowsColors(pis::kOkFace, 1, ColorRuns({stops[i].okFace})));

@@ -16,15 +16,20 @@
 #include "shared/run_error.h"
 #include "tests/dialogs/run_dialog.h"
 
+namespace {
+
+// Whether AddressSanitizer is built in: GCC says so with a macro, clang with a feature test.
 #if defined(__SANITIZE_ADDRESS__)
-#define SKELWRIGHT_ASAN 1
+constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define SKELWRIGHT_ASAN 1
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
 #endif
+#else
+constexpr bool kAddressSanitizer = false;
 #endif
-
-namespace {
 
 // The process's address space in bytes, from /proc/self/status.
 std::size_t AddressSpace() {
@@ -68,7 +73,7 @@ TChildEnd BuildUntilTheHeapIsExhausted(const std::function<std::unique_ptr<TDial
     ::close(out[1]);
     TChildEnd end;
     char buf[256];
-    ssize_t n;
+    ssize_t n = 0;
     while ((n = ::read(out[0], buf, sizeof buf)) > 0)
         end.output.append(buf, static_cast<std::size_t>(n));
     ::close(out[0]);
@@ -81,10 +86,10 @@ TChildEnd BuildUntilTheHeapIsExhausted(const std::function<std::unique_ptr<TDial
 class DialogOutOfMemory : public ::testing::TestWithParam<TDialogKind> {};
 
 TEST_P(DialogOutOfMemory, EndsTheProgramWithError203) {
-#ifdef SKELWRIGHT_ASAN
-    GTEST_SKIP() << "AddressSanitizer ignores RLIMIT_AS and reserves its own memory; the heap "
-                    "cannot be exhausted this way in a sanitizer build";
-#endif
+    if (kAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer ignores RLIMIT_AS and reserves its own memory; the heap "
+                        "cannot be exhausted this way in a sanitizer build";
+    }
     std::function<std::unique_ptr<TDialog>()> build;
     switch (GetParam()) {
         case TDialogKind::ProgramInfo:

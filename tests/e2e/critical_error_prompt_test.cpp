@@ -46,7 +46,7 @@ TEST(CriticalErrorPrompt, RetryRepeatsTheCreateUntilTheFaultIsGone) {
         GTEST_SKIP() << "no tmpfs of our own can be mounted here: " << why;
     TmuxSession tmux;
     const fs::path work = tmux.Dir() / "work";
-    TScratchMount disk(work, 64 * 1024);
+    TScratchMount disk(work, std::size_t{64} * 1024);
     ASSERT_TRUE(disk.Mounted()) << disk.Error();
     ASSERT_TRUE(disk.SetReadOnly(true)) << disk.Error();
     const TFacts facts{"Retried", "Made on the third try", "Patient User"};

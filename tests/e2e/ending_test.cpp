@@ -80,7 +80,7 @@ char ProcessState(int pid) {
     std::string line;
     std::getline(stat, line);
     const std::size_t paren = line.rfind(')');
-    return paren == std::string::npos || paren + 2 >= line.size() ? 0 : line[paren + 2];
+    return paren == std::string::npos || paren + 2 >= line.size() ? '\0' : line[paren + 2];
 }
 
 // A SIGTSTP from outside stops the program alone; the shell that waits for it keeps out of the

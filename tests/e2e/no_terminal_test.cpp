@@ -19,7 +19,7 @@ struct TRun {
 std::string ReadAll(int fd) {
     std::string out;
     char buf[4096];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+    for (ssize_t n = 0; (n = ::read(fd, buf, sizeof buf)) > 0;)
         out.append(buf, static_cast<std::size_t>(n));
     return out;
 }

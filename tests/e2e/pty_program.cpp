@@ -41,8 +41,8 @@ double Seconds(const timeval& t) {
 
 }  // namespace
 
-TPtyProgram::TPtyProgram(const TOptions& options) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+TPtyProgram::TPtyProgram(const TOptions& options)
+    : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
         throw std::runtime_error("no pseudo-terminal");
     }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -51,7 +52,8 @@ bool EnterPrivateMounts(std::string& why) {
     return reason.empty();
 }
 
-TScratchMount::TScratchMount(const fs::path& dir, std::size_t bytes) : dir_(dir), bytes_(bytes) {
+TScratchMount::TScratchMount(fs::path dir, std::size_t bytes)
+    : dir_(std::move(dir)), bytes_(bytes) {
     std::error_code ec;
     fs::create_directories(dir_, ec);
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";

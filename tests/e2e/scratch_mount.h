@@ -16,7 +16,7 @@ bool EnterPrivateMounts(std::string& why);
 class TScratchMount {
   public:
     // Mounts a tmpfs of `bytes` (whole pages), writable by everyone, on `dir`, made if missing.
-    TScratchMount(const std::filesystem::path& dir, std::size_t bytes);
+    TScratchMount(std::filesystem::path dir, std::size_t bytes);
     ~TScratchMount();
     TScratchMount(const TScratchMount&) = delete;
     TScratchMount& operator=(const TScratchMount&) = delete;

@@ -66,6 +66,7 @@ TSyncHold::TSyncHold(pid_t pid, const fs::path& log) : log_(log) {
                                       "-e",     "inject=fsync:delay_enter=3000000",
                                       "-p",     std::to_string(pid)};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     if (::posix_spawn(&tracer_, kStrace, nullptr, nullptr, argv.data(), environ) != 0) {

@@ -30,7 +30,7 @@ std::string RunCapture(const std::string& command) {
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return out;
     char buf[4096];
-    std::size_t n;
+    std::size_t n = 0;
     while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
     ::pclose(pipe);
     return out;
@@ -111,7 +111,7 @@ void TmuxSession::Start(const std::string& program, const std::string& workdir,
            << "clear\n"
            << "stty -g > " << Quote(d + "/stty.before") << "\n"
            << "cd " << Quote(workdir.empty() ? d : workdir) << " || exit 99\n"
-           << "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " << Quote(d + "/pid") << " " << prefix << " "
+           << R"(sh -c 'echo $$ > "$0"; exec "$@"' )" << Quote(d + "/pid") << " " << prefix << " "
            << Quote(program) << " > " << Quote(d + "/stdout") << "\n"
            << "echo $? > " << Quote(d + "/rc.tmp") << "\n"
            << "stty -g > " << Quote(d + "/stty.after") << "\n"

@@ -1,17 +1,18 @@
 #include "emulators/emulator_session.h"
 
-#include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -47,8 +48,8 @@ bool IsRed(TRgb c) {
 
 }  // namespace
 
-TEmulatorSession::TEmulatorSession(const TEmulatorKind& kind, const std::string& display)
-    : kind_(kind), display_(display), dir_(temp_.Path()) {}
+TEmulatorSession::TEmulatorSession(TEmulatorKind kind, std::string display)
+    : kind_(std::move(kind)), display_(std::move(display)), dir_(temp_.Path()) {}
 
 std::string TEmulatorSession::State(const std::string& name) const {
     std::ifstream in(dir_ / name, std::ios::binary);
@@ -180,7 +181,7 @@ std::string TEmulatorSession::SavePicture(const std::string& name) const {
     fs::create_directories(folder, ignored);
     const fs::path png = folder / (name + ".png");
     const TCommandResult shot =
-        RunCommand({"sh", "-c", "xwd -silent -id \"$0\" | /usr/bin/convert xwd:- \"png:$1\"",
+        RunCommand({"sh", "-c", R"(xwd -silent -id "$0" | /usr/bin/convert xwd:- "png:$1")",
                     window_, png.string()},
                    {"DISPLAY=" + display_});
     return shot.Status == 0 ? png.string() : "";

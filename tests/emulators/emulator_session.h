@@ -32,7 +32,7 @@ struct TCellSize {
 
 class TEmulatorSession {
   public:
-    TEmulatorSession(const TEmulatorKind& kind, const std::string& display);
+    TEmulatorSession(TEmulatorKind kind, std::string display);
     ~TEmulatorSession() = default;
     TEmulatorSession(const TEmulatorSession&) = delete;
     TEmulatorSession& operator=(const TEmulatorSession&) = delete;

@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -14,9 +14,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
+// The pointers execvp and putenv take, into `strings`, which must outlive them; null-terminated.
+std::vector<char*> PointersInto(std::vector<std::string>& strings) {
     std::vector<char*> out;
-    for (const std::string& arg : argv) out.push_back(const_cast<char*>(arg.c_str()));
+    out.reserve(strings.size() + 1);
+    for (std::string& text : strings) out.push_back(text.data());
     out.push_back(nullptr);
     return out;
 }
@@ -32,7 +34,11 @@ TCommandResult RunCommand(const std::vector<std::string>& argv, const std::vecto
     TCommandResult result;
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return result;
-    std::vector<char*> args = ArgvOf(argv);
+    // Copied before the fork: the child allocates nothing before it execs.
+    std::vector<std::string> argvCopy = argv;
+    std::vector<std::string> envCopy = env;
+    const std::vector<char*> args = PointersInto(argvCopy);
+    const std::vector<char*> settings = PointersInto(envCopy);
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(out[0]);
@@ -44,7 +50,7 @@ TCommandResult RunCommand(const std::vector<std::string>& argv, const std::vecto
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 2);
-        for (const std::string& setting : env) ::putenv(const_cast<char*>(setting.c_str()));
+        for (std::size_t i = 0; settings[i] != nullptr; ++i) ::putenv(settings[i]);
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
@@ -80,8 +86,10 @@ TBackgroundProcess::~TBackgroundProcess() {
 bool TBackgroundProcess::Start(const std::vector<std::string>& argv,
                                const std::vector<std::string>& env, const std::string& logPath,
                                int keepFd) {
-    std::vector<char*> args = ArgvOf(argv);
-    std::vector<char*> environment = ArgvOf(env);
+    std::vector<std::string> argvCopy = argv;
+    std::vector<std::string> envCopy = env;
+    const std::vector<char*> args = PointersInto(argvCopy);
+    const std::vector<char*> environment = PointersInto(envCopy);
     const pid_t pid = ::fork();
     if (pid < 0) return false;
     if (pid == 0) {

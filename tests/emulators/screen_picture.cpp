@@ -42,7 +42,7 @@ std::optional<TScreenPicture> TScreenPicture::FromPpm(const std::string& bytes) 
     const long maxValue = HeaderNumber(bytes, at);
     if (width <= 0 || height <= 0 || maxValue != 255 || at >= bytes.size()) return std::nullopt;
     ++at;  // the one blank after the header
-    const std::size_t size = static_cast<std::size_t>(width * height * 3);
+    const auto size = static_cast<std::size_t>(width * height * 3);
     if (bytes.size() - at < size) return std::nullopt;
     TScreenPicture picture;
     picture.width_ = static_cast<int>(width);

@@ -68,7 +68,8 @@ TEST_F(Button, HotKeyWorksAsAltFromAnInputLineButNotAsALetterTypedThere) {
 }
 
 TEST_F(Button, DisabledButtonIgnoresItsHotKeyAndTheMouse) {
-    auto* button = static_cast<TButton*>(dialog->Subviews().back().get());
+    auto* button = dynamic_cast<TButton*>(dialog->Subviews().back().get());
+    ASSERT_NE(button, nullptr);
     button->SetState(sfDisabled, true);
     const std::uint16_t command = Run({[](TPilot& d) {
         EXPECT_TRUE(d.ShowsColors(At(5, 5), 1, "78*1"));

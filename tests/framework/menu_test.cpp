@@ -70,7 +70,7 @@ class Menus : public ::testing::Test {
     }
     void TearDown() override { TProgram::SetScreenDriver(nullptr); }
     // Queues `input`, then looks with `check` once the program waits; `check` may queue more.
-    void Then(std::vector<TEvent> input, TPilot::TStep check) {
+    void Then(const std::vector<TEvent>& input, TPilot::TStep check) {
         pilot.Then([input](TPilot& d) { d.Send(input); });
         pilot.Then(std::move(check));
     }

@@ -35,6 +35,8 @@ class TCountedDialog : public TDialog {
     explicit TCountedDialog(int& deaths)
         : TDialog(TRect(10, 2, 50, 12), "Counted"), deaths_(deaths) {}
     ~TCountedDialog() override { ++deaths_; }
+    TCountedDialog(const TCountedDialog&) = delete;
+    TCountedDialog& operator=(const TCountedDialog&) = delete;
 
   private:
     int& deaths_;

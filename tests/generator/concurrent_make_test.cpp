@@ -27,6 +27,7 @@ bool MakeAtOnce(const std::string& dir) {
     int gate[2];
     if (::pipe(gate) != 0) return false;
     std::vector<TChild> makers;
+    makers.reserve(kMakers);
     for (int m = 0; m < kMakers; ++m) {
         makers.push_back(StartChild([&, m] {
             ::close(gate[1]);

@@ -64,7 +64,8 @@ TEST_P(FifoWithoutReaderTest, AsksAsForADeviceThatIsNotReady) {
         // The text waits in the FIFO for the reader that the prompt started.
         std::string text;
         char buffer[512];
-        for (ssize_t n; g_readerFd >= 0 && (n = ::read(g_readerFd, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t n = 0;
+             g_readerFd >= 0 && (n = ::read(g_readerFd, buffer, sizeof buffer)) > 0;) {
             text.append(buffer, static_cast<std::size_t>(n));
         }
         ChildWrite(text);

@@ -18,7 +18,7 @@ TChild StartFifoReader(const std::string& fifo) {
         if (::fcntl(fd, F_SETFL, 0) != 0) ChildFail("blocking reads");
         std::string text;
         char buffer[512];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
             text.append(buffer, static_cast<std::size_t>(n));
         }
         ChildWrite(text);

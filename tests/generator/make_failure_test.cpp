@@ -253,7 +253,7 @@ TOutcome RunCase(const TFailureCase& c, const std::string& dir) {
     outcome.Make.Output = fields.at(1);
     outcome.Make.ExitCode = std::stoi(fields.at(2));
     outcome.Make.Signal = std::stoi(fields.at(3));
-    for (std::size_t at = 0, end; (end = fields.at(4).find('\n', at)) != std::string::npos;
+    for (std::size_t at = 0, end = 0; (end = fields.at(4).find('\n', at)) != std::string::npos;
          at = end + 1) {
         outcome.Files.push_back(fields[4].substr(at, end - at));
     }

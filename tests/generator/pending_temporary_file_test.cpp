@@ -5,7 +5,6 @@
 #include "generator/pending_temporary_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -113,6 +112,7 @@ TEST_P(PendingTemporaryFileTest, SignalMidMakeLeavesNoTemporaryFile) {
                                       "-e",     "inject=fsync:delay_enter=3000000",
                                       "-p",     pid};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     pid_t tracer = -1;

@@ -227,7 +227,8 @@ std::string Describe(const std::string& output, int exitCode, const std::string&
     std::snprintf(line, sizeof line, "exit %d, owner %u:%u, mode %04o, inode %s, text %s\n",
                   exitCode, uid, gid, mode, inode.c_str(), text.c_str());
     std::string all = "output " + output + line;
-    for (const auto& [name, value] : attributes) all += name + " = " + value + "\n";
+    for (const auto& [name, value] : attributes)
+        all.append(name).append(" = ").append(value).append("\n");
     return all + "temporary files:" + leftovers + "\n";
 }
 

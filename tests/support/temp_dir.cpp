@@ -1,10 +1,10 @@
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -51,7 +51,7 @@ std::string ReadFile(const std::string& path) {
     if (fd < 0) return {};
     std::string content;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
         content.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);

@@ -21,10 +21,10 @@ TEST(ColourValues, ClassicColoursNearestOnTheCubeOrTheGreyRamp) {
 }
 
 struct LookCase {
-    const char* Name;
-    int ColorCount;
-    bool Direct;
-    std::uint8_t Attr;
+    const char* Name = nullptr;
+    int ColorCount = 0;
+    bool Direct = false;
+    std::uint8_t Attr = 0;
     TCellLook Expected;
 };
 

@@ -100,7 +100,7 @@ TEST(Glyphs, BlocksWithoutAGlyphStayVisibleAsBlanksInTheirColour) {
         std::setlocale(LC_CTYPE, traits.Utf8 ? "C.UTF-8" : "C");
         if (c.Kind == TKind::LineDrawing) {
             for (const char ch : std::string("`afgijklmnopqrstuvwxyz{|}~")) {
-                traits.AcsMap[static_cast<std::size_t>(ch)] = ch;
+                traits.AcsMap[static_cast<unsigned char>(ch)] = ch;
             }
         }
         const TGlyphCode glyph = CellGlyph(c.Byte, traits);

@@ -46,7 +46,7 @@ namespace {
         if (WIFSTOPPED(status)) {
             ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
             [[maybe_unused]] const ssize_t w = ::write(STDOUT_FILENO, "stopped\n", 8);
-            char c;
+            char c = 0;
             if (::read(resumeFd, &c, 1) != 1) ::_exit(253);
             ::tcsetpgrp(STDIN_FILENO, job);
             ::kill(-job, SIGCONT);
