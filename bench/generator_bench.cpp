@@ -1,8 +1,8 @@
 // The generator's costs: building the 177-line text, and one whole Begin Make on disk.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
