@@ -323,6 +323,11 @@ void TKeyDecoder::Escape(std::uint8_t b, std::vector<TEvent>& events) {
     } else if (IsAlnum(b)) {
         state_ = TState::Ground;
         Emit(GetAltCode(static_cast<char>(b)), events);
+    } else if (b != 0x1b && b < 0x80) {
+        // Alt with a key that has no Alt code (Alt+Enter, Alt+Backspace, Alt+Space, Alt+-):
+        // the chord means nothing here. Read as Esc and that key, it would close the dialog and
+        // throw its edits away.
+        state_ = TState::Ground;
     } else {
         // No Alt form of that key exists: the ESC was the Esc key, and the byte is decoded on
         // its own (a second ESC starts a sequence of its own).
