@@ -120,6 +120,11 @@ int TOutputFile::Create() {
         CloseReached();
         return error;
     }
+    // A file that no one may write is read-only, also for root, whom the open lets through.
+    if (S_ISREG(st.st_mode) && !createdReached_ && (st.st_mode & 0222) == 0) {
+        CloseReached();
+        return EACCES;
+    }
     if (!S_ISREG(st.st_mode)) {
         fd_ = reached_;
         reached_ = -1;
