@@ -317,7 +317,6 @@ struct TTerminalDriver::TImpl {
     int Tty = -1;
     int PipeRead = -1;
     std::string OldLocale;
-    std::string Codeset;
     bool TerminfoLoaded = false;
     bool HandlersInstalled = false;
 
@@ -380,8 +379,8 @@ TTerminalDriver::TImpl::~TImpl() {
 void TTerminalDriver::TImpl::TakeLocale() {
     OldLocale = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_CTYPE, "");
-    Codeset = nl_langinfo(CODESET);
-    Traits.Utf8 = Codeset == "UTF-8" || Codeset == "utf8";
+    const std::string codeset = nl_langinfo(CODESET);
+    Traits.Utf8 = codeset == "UTF-8" || codeset == "utf8";
 }
 
 bool TTerminalDriver::TImpl::OpenTerminal(int tty, std::string& error) {
