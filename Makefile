@@ -10,22 +10,30 @@ CMAKE_FLAGS ?=
 MAKEFLAGS  += --no-print-directory
 
 .PHONY: all build configure program run test test-release test-asan test-fuzz fuzz fuzz-build \
-        deps install deb clean
+        deps deps-program install deb clean
 
 all: build
 
+# Everything the tests, the checks and the benchmarks need; `deps-program` only what building and
+# running the program needs.
 deps:
 	@scripts/install-deps
 
-configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+deps-program:
+	@scripts/install-deps program
 
 # Everything: the program, the tests and the benchmarks.
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKELWRIGHT_TESTS=ON \
+	    -DSKELWRIGHT_BENCH=ON $(CMAKE_FLAGS)
+
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The program alone.
-program: configure
+# The program alone. A build folder configured before keeps its tests and benchmarks; a new one
+# gets them only where GoogleTest and Google Benchmark are installed.
+program: deps-program
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target skelwright
 
 run: program
@@ -48,7 +56,8 @@ test-release:
 
 test-asan: deps
 	@rm -f $(ASAN_BUILD)/ctest.log
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSKELWRIGHT_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSKELWRIGHT_SANITIZE=ON -DSKELWRIGHT_TESTS=ON \
+	    $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) | tee $(ASAN_BUILD)/ctest.log
 

@@ -50,6 +50,13 @@ std::string DialogName(TOpenDialog dialog) {
     return "";
 }
 
+void PrintTo(TOpenDialog dialog, std::ostream* os) {
+    *os << DialogName(dialog);
+}
+void PrintTo(const TInertInput& input, std::ostream* os) {
+    *os << input.Name;
+}
+
 class InertWhileADialogRuns
     : public AppTest,
       public ::testing::WithParamInterface<std::tuple<TOpenDialog, TInertInput>> {};

@@ -19,6 +19,10 @@ struct TCase {
     std::string Error = "";
 };
 
+void PrintTo(const TCase& c, std::ostream* os) {
+    *os << c.Title;
+}
+
 class ParseCommandLineTest : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(ParseCommandLineTest, ReadsActionTextsAndErrors) {

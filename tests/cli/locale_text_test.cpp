@@ -34,6 +34,10 @@ struct TCase {
     std::string Problem = "";
 };
 
+void PrintTo(const TCase& c, std::ostream* os) {
+    *os << c.Title;
+}
+
 class LocaleToCp437Test : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(LocaleToCp437Test, ConvertsOrSaysWhyNot) {

@@ -32,6 +32,10 @@ struct TOptionCase {
     std::string Stdout, Stderr;
 };
 
+void PrintTo(const TOptionCase& c, std::ostream* os) {
+    *os << c.Title;
+}
+
 class PrintingOptions : public ::testing::TestWithParam<TOptionCase> {};
 
 TEST_P(PrintingOptions, PrintAndExitTouchingNothing) {
@@ -100,6 +104,10 @@ struct TMakeCase {
     std::string Name, Description, Author;  // in the text, code page 437
     bool Quiet = false;
 };
+
+void PrintTo(const TMakeCase& c, std::ostream* os) {
+    *os << c.Title;
+}
 
 class MakeWithoutScreen : public ::testing::TestWithParam<TMakeCase> {};
 
@@ -212,6 +220,10 @@ struct TRefusedCase {
     std::string Locale = "C.UTF-8";
 };
 
+void PrintTo(const TRefusedCase& c, std::ostream* os) {
+    *os << c.Title;
+}
+
 class RefusedText : public ::testing::TestWithParam<TRefusedCase> {};
 
 TEST_P(RefusedText, SaysWhyExits2AndWritesNothing) {
@@ -292,6 +304,10 @@ struct TMountCase {
     int ExitCode;
     std::string Report;
 };
+
+void PrintTo(const TMountCase& c, std::ostream* os) {
+    *os << c.Title;
+}
 
 class MakeFailureOnAMount : public ::testing::TestWithParam<TMountCase> {};
 

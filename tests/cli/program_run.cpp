@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "support/private_mounts.h"
+
 namespace {
 
 constexpr int kSetupFailed = 251;
@@ -22,29 +24,13 @@ constexpr int kSetupFailed = 251;
     ::_exit(kSetupFailed);
 }
 
-bool WriteProcFile(const char* path, const std::string& text) {
-    const int fd = ::open(path, O_WRONLY);
-    if (fd < 0) return false;
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    return ok;
-}
-
 // In the child: a mount namespace of its own (a user namespace too when not root) and a tmpfs
 // on `dir`, filled up when `fill`.
 void MountScratch(const std::string& dir, const std::string& options, bool fill) {
-    if (::unshare(CLONE_NEWNS) != 0) {
-        const uid_t uid = ::getuid();
-        const gid_t gid = ::getgid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) SetupFailed("unshare");
-        if (!WriteProcFile("/proc/self/setgroups", "deny") ||
-            !WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-            SetupFailed("user namespace map");
-        }
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        SetupFailed("private mounts");
+    if (const std::string why = EnterPrivateMountNamespace(); !why.empty()) {
+        const std::string line = why + "\n";
+        (void)!::write(STDERR_FILENO, line.data(), line.size());
+        ::_exit(kSetupFailed);
     }
     unsigned long flags = MS_NOSUID | MS_NODEV;
     std::string data = "mode=0777";

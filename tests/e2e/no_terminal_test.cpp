@@ -64,6 +64,10 @@ struct TCase {
     const char* Says;
 };
 
+void PrintTo(const TCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class NoTerminal : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(NoTerminal, OneLineOnStandardErrorAndExitCode1) {

@@ -28,6 +28,10 @@ struct TTerminalKind {
     const char* Term;
 };
 
+void PrintTo(const TTerminalKind& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class ReportScreen : public ::testing::TestWithParam<TTerminalKind> {};
 
 TEST_P(ReportScreen, TheLastPictureStaysAboveTheReport) {

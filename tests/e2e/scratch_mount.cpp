@@ -11,43 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "support/private_mounts.h"
+
 namespace fs = std::filesystem;
 
-namespace {
-
-bool WriteProcFile(const char* path, const std::string& text) {
-    std::ofstream out(path);
-    out << text;
-    out.close();
-    return static_cast<bool>(out);
-}
-
-std::string Enter() {
-    if (::unshare(CLONE_NEWNS) != 0) {
-        const int first = errno;
-        // Not root: a user namespace of our own, in which we may mount.
-        const uid_t uid = ::getuid();
-        const gid_t gid = ::getgid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            return std::string("no mount namespace of our own: ") + std::strerror(first) +
-                   ", and no user namespace either: " + std::strerror(errno);
-        }
-        if (!WriteProcFile("/proc/self/setgroups", "deny") ||
-            !WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-            return "cannot map our user into the new user namespace";
-        }
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return std::string("cannot make the mounts private: ") + std::strerror(errno);
-    }
-    return "";
-}
-
-}  // namespace
-
 bool EnterPrivateMounts(std::string& why) {
-    static const std::string reason = Enter();
+    static const std::string reason = EnterPrivateMountNamespace();
     why = reason;
     return reason.empty();
 }

@@ -26,13 +26,16 @@ namespace {
 
 // The emulators, each at 80x25 by its geometry option.
 const TEmulatorKind kEmulators[] = {
-    {"xterm_utf8", {"xterm", "-geometry", "80x25", "-e"}, "C.UTF-8"},
-    {"xterm_c", {"xterm", "-geometry", "80x25", "-e"}, "C"},
-    {"urxvt", {"urxvt", "-geometry", "80x25", "-e"}, "C.UTF-8"},
-    {"st", {"stterm", "-g", "80x25", "-e"}, "C.UTF-8"},
-    {"mlterm", {"mlterm", "-g", "80x25", "-e"}, "C.UTF-8"},
+    {"xterm_utf8", {"xterm", "-geometry", "80x25", "-e"}, "C.UTF-8", "xterm"},
+    {"xterm_c", {"xterm", "-geometry", "80x25", "-e"}, "C", "xterm"},
+    {"urxvt", {"urxvt", "-geometry", "80x25", "-e"}, "C.UTF-8", "rxvt-unicode"},
+    {"st", {"stterm", "-g", "80x25", "-e"}, "C.UTF-8", "stterm"},
+    {"mlterm", {"mlterm", "-g", "80x25", "-e"}, "C.UTF-8", "mlterm"},
     // --no-remote: its own process, not a tab of another lxterminal on the display.
-    {"lxterminal", {"lxterminal", "--no-remote", "--geometry=80x25", "-e"}, "C.UTF-8"},
+    {"lxterminal",
+     {"lxterminal", "--no-remote", "--geometry=80x25", "-e"},
+     "C.UTF-8",
+     "lxterminal"},
 };
 
 // Cells of the 80x25 screen that tell what the program shows: each is blank in the grey of the
@@ -52,6 +55,19 @@ constexpr TCell kAboutBoxMoved{17, 9};    // the About box dragged 5 left and 2 
 constexpr TCell kAboutTopBorder{50, 6};   // right of the title
 constexpr TCell kAboutMovedClose{18, 8};  // the close icon's square after the drag
 
+// Whether `program` is found on the PATH.
+bool Installed(const std::string& program) {
+    return RunCommand({"sh", "-c", "command -v \"$0\"", program}).Status == 0;
+}
+
+// Whether the package manager knows `package` with a version to install.
+bool Packaged(const std::string& package) {
+    const TCommandResult policy = RunCommand({"apt-cache", "policy", package});
+    const std::size_t at = policy.Output.find("Candidate: ");
+    return policy.Status == 0 && at != std::string::npos &&
+           policy.Output.compare(at + 11, 6, "(none)") != 0;
+}
+
 struct TCommandKeys;
 
 class EmulatorMatrix : public ::testing::TestWithParam<TEmulatorKind> {
@@ -61,6 +77,13 @@ class EmulatorMatrix : public ::testing::TestWithParam<TEmulatorKind> {
     void SetUp() override {
         server_ = std::make_unique<TXServer>(logs_ / "xvfb.log");
         if (!server_->Started()) GTEST_SKIP() << "no X server: " << server_->WhyNot();
+        // An emulator that this release of the system does not package (mlterm is not in
+        // Debian 13) cannot be tested here; one that is packaged but missing fails the test.
+        const TEmulatorKind& kind = GetParam();
+        if (!Installed(kind.Command.front()) && !Packaged(kind.Package)) {
+            GTEST_SKIP() << kind.Command.front() << " is not packaged on this system ("
+                         << kind.Package << " is unknown to apt-cache)";
+        }
         session_ = std::make_unique<TEmulatorSession>(GetParam(), server_->Display());
     }
 

@@ -23,6 +23,7 @@ struct TEmulatorKind {
     const char* Name;  // also names its screenshots
     std::vector<std::string> Command;
     const char* Lang;
+    const char* Package;  // the Debian package that brings it
 };
 
 struct TCellSize {

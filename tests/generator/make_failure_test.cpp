@@ -19,6 +19,7 @@
 #include "generator/critical_error_hook.h"
 #include "generator/make_program_run.h"
 #include "support/child_process.h"
+#include "support/private_mounts.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
 
@@ -146,23 +147,7 @@ enum class TMount { None, Small, ReadOnly };
 // Enters a mount namespace of our own (as root, or as root of a new user namespace) and puts a
 // tmpfs on `dir`. Returns an empty text, or why it cannot be done here.
 std::string MountPrivateTmpfs(const std::string& dir, const char* options) {
-    if (::geteuid() == 0) {
-        if (::unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
-    } else {
-        const uid_t uid = ::geteuid();
-        const gid_t gid = ::getegid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            return std::string("unshare(user): ") + std::strerror(errno);
-        }
-        WriteFile("/proc/self/setgroups", "deny");
-        if (!WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-            return "cannot map the user";
-        }
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return std::string("private /: ") + std::strerror(errno);
-    }
+    if (std::string why = EnterPrivateMountNamespace(); !why.empty()) return why;
     if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, options) != 0) {
         return std::string("mount tmpfs: ") + std::strerror(errno);
     }

@@ -22,6 +22,7 @@
 
 #include "generator/make_program_run.h"
 #include "support/child_process.h"
+#include "support/private_mounts.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
 
@@ -241,10 +242,11 @@ std::string Expected(const TKeepCase& c) {
 // Runs the case in a child and describes what it left in the same form as Expected.
 std::string Observe(const TKeepCase& c, const std::string& dir) {
     const TChildResult outer = RunInChild([&] {
-        if (c.PrivateMounts &&
-            (::unshare(CLONE_NEWNS) != 0 ||
-             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)) {
-            ChildFail("private mounts");
+        if (c.PrivateMounts) {
+            if (const std::string why = EnterPrivateMountNamespace(); !why.empty()) {
+                ChildWrite("skip: " + why);
+                return;
+            }
         }
         c.Setup(dir);
         const std::string watched = dir + "/" + c.Watched;
