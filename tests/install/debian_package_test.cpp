@@ -81,6 +81,15 @@ TEST_F(DebianPackage, UnpackedIntoATemporaryRootTheProgramRuns) {
         RunShell("gzip -dc " + ShellQuote((root / "usr/share/man/man1/skelwright.1.gz").string()));
     EXPECT_EQ(page.ExitCode, 0);
     EXPECT_NE(page.Output.find(".SH OPTIONS"), std::string::npos);
+    // The licence in the machine-readable form: MIT, which Debian names Expat.
+    const TCommandResult copyright =
+        RunShell("cat " + ShellQuote((root / "usr/share/doc/skelwright/copyright").string()));
+    EXPECT_NE(copyright.Output.find("\nFiles: *\nCopyright: 2026 the Skelwright developers\n"
+                                    "License: Expat\n"),
+              std::string::npos)
+        << copyright.Output;
+    EXPECT_NE(copyright.Output.find("Permission is hereby granted, free of charge"),
+              std::string::npos);
     // Stripped: no debugging sections left.
     EXPECT_EQ(RunShell("readelf -S " + ShellQuote((root / "usr/bin/skelwright").string()) +
                        " | grep -c '\\.debug_'")
