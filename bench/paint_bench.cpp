@@ -43,7 +43,8 @@ void BM_PaintProgramInformation(benchmark::State& state) {
                 } else {
                     for (auto _ : state) {
                         app.Redraw();
-                        benchmark::DoNotOptimize(app.Screen().At(0, 0));
+                        TCell corner = app.Screen().At(0, 0);
+                        benchmark::DoNotOptimize(corner);
                     }
                 }
                 s.PushKey(kbEsc);
