@@ -46,6 +46,7 @@ int RunCommandLine(const std::string& dir, const TLocaleCase& c, const std::stri
         std::vector<std::string> copies{SKELWRIGHT_BINARY};
         copies.insert(copies.end(), args.begin(), args.end());
         std::vector<char*> argv;
+        argv.reserve(copies.size() + 1);
         for (std::string& a : copies) argv.push_back(a.data());
         argv.push_back(nullptr);
         ::execv(SKELWRIGHT_BINARY, argv.data());

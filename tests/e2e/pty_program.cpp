@@ -57,6 +57,7 @@ TPtyProgram::TPtyProgram(const TOptions& options)
                                          "LANG=" + options.Locale, "LC_ALL=" + options.Locale};
     if (!options.LocalePath.empty()) settings.push_back("LOCPATH=" + options.LocalePath);
     std::vector<char*> env;
+    env.reserve(settings.size() + 1);
     for (std::string& setting : settings) env.push_back(setting.data());
     env.push_back(nullptr);
     std::fflush(nullptr);
