@@ -39,8 +39,12 @@ TRun RunWithoutTerminal(const std::optional<std::string>& term,
         if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return {};
         slave = ::ptsname(master);
     }
-    std::vector<const char*> argv{SKELWRIGHT_BINARY};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    // execv takes writable strings: copies of the arguments, made before the fork.
+    std::vector<std::string> copies{SKELWRIGHT_BINARY};
+    copies.insert(copies.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    argv.reserve(copies.size() + 1);
+    for (std::string& arg : copies) argv.push_back(arg.data());
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -57,7 +61,7 @@ TRun RunWithoutTerminal(const std::optional<std::string>& term,
         } else {
             ::unsetenv("TERM");
         }
-        ::execv(SKELWRIGHT_BINARY, const_cast<char* const*>(argv.data()));
+        ::execv(SKELWRIGHT_BINARY, argv.data());
         ::_exit(127);
     }
     ::close(out[1]);
