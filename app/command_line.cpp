@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "framework/shown_text.h"
+
 namespace {
 
 struct TTextOption {
@@ -21,8 +23,9 @@ TCommandLine Refused(std::string error) {
     return line;
 }
 
+// The argument as a message shows it: quoted, its control bytes escaped.
 std::string Quoted(std::string_view arg) {
-    return "'" + std::string(arg) + "'";
+    return "'" + ShownText(arg) + "'";
 }
 
 }  // namespace
@@ -54,8 +57,9 @@ const char* const kUsageText =
     "\n"
     "The file: NAME.PAS in the current directory; one of that name is replaced.\n"
     "\n"
-    "Exit status: 0 done; 1 no usable terminal; 2 a bad argument or text (nothing\n"
-    "is written); otherwise the number NNN of the failure report\n"
+    "Exit status: 0 done; 1 no usable terminal, or standard output or error could\n"
+    "not be written; 2 a bad argument or text (nothing is written); otherwise the\n"
+    "number NNN of the failure report\n"
     "\"Runtime error NNN at SSSS:OOOO.\" on standard output: 3 folder not found,\n"
     "4 no free file handle, 5 access denied, 19 read-only file system, 21 drive\n"
     "not ready, 31 I/O error, 101 disk full, 203 out of memory. See skelwright(1).\n";
@@ -65,6 +69,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     bool help = false, version = false, make = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
+        if (arg == "--") {
+            // The end of the options: what follows is an argument, and the program takes none.
+            if (i + 1 < args.size()) return Refused("unexpected argument " + Quoted(args[i + 1]));
+            break;
+        }
         if (arg == "--help" || arg == "-h") {
             help = true;
             continue;

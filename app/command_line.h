@@ -8,7 +8,7 @@
 #include <vector>
 
 enum class TCommandAction {
-    Screen,   // no arguments: the full-screen program
+    Screen,   // no arguments (or "--" alone): the full-screen program
     Help,     // --help, -h
     Version,  // --version
     Make,     // --name, --description or --author: write NAME.PAS without the screen
@@ -26,7 +26,9 @@ struct TCommandLine {
 };
 
 // Reads the arguments after the program's name. The first bad one makes it Refuse; otherwise
-// --help comes before --version, and both before a make.
+// --help comes before --version, and both before a make. "--" ends the options. The arguments
+// that a message names are shown with their control bytes escaped, in the encoding that
+// LC_CTYPE is set to.
 TCommandLine ParseCommandLine(const std::vector<std::string_view>& args);
 
 // What --help prints.

@@ -3,6 +3,7 @@
 // says why it cannot run), and the application runs on it.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/run_application.h"
@@ -15,7 +16,9 @@
 int main(int argc, char** argv) {
     OpenMissingStandardDescriptors();
     InstallHeapErrorHandler();
-    if (argc > 1) return RunCommandLine(argc, argv);
+    if (argc > 1) {
+        if (const std::optional<int> code = RunCommandLine(argc, argv)) return *code;
+    }
     AddExitHook(TTerminalDriver::ReleaseForReport);
     // A signal that ends the program during Begin Make takes the unfinished temporary file along.
     TTerminalDriver::SetSignalCleanup(RemovePendingTemporaryFile);

@@ -1,7 +1,10 @@
 #include "app/run_command_line.h"
 
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +18,27 @@
 
 namespace {
 
+// Writes `text` to `stream` and flushes it: false, with errno saying why, when not all of it
+// went out (a full disk, a pipe whose reader has gone).
+bool WriteOut(std::FILE* stream, std::string_view text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    return std::fflush(stream) == 0 && written;
+}
+
+// One line on standard error after the program's name; false when it could not be written.
+bool Say(const std::string& line) {
+    return WriteOut(stderr, "skelwright: " + line + "\n");
+}
+
+// `text` on standard output; when that fails, a line on standard error says so and the exit
+// code is 1.
+int Print(std::string_view text, const char* what) {
+    if (WriteOut(stdout, text)) return 0;
+    const int error = errno;
+    Say(std::string("cannot write the ") + what + ": " + std::strerror(error));
+    return 1;
+}
+
 // Stores `given`, converted to code page 437, into `field`; false (with the message printed)
 // when it does not fit or holds a character the record cannot take.
 template <class TField>
@@ -23,20 +47,21 @@ bool StoreText(const std::optional<std::string>& given, const char* what, TField
     std::string problem;
     const std::optional<std::string> bytes = LocaleToCp437(*given, problem);
     if (!bytes) {
-        std::fprintf(stderr, "skelwright: the %s %s\n", what, problem.c_str());
+        Say(std::string("the ") + what + " " + problem);
         return false;
     }
     if (bytes->size() > TField::kCapacity) {
-        std::fprintf(stderr, "skelwright: the %s has %zu characters; it holds at most %zu\n", what,
-                     bytes->size(), TField::kCapacity);
+        Say(std::string("the ") + what + " has " + std::to_string(bytes->size()) +
+            " characters; it holds at most " + std::to_string(TField::kCapacity));
         return false;
     }
     field = *bytes;
     return true;
 }
 
+// The file is written when this returns; a note about it that cannot be written makes the exit
+// code 1 (there is nowhere left to say why).
 int MakeWithoutScreen(const TCommandLine& line) {
-    std::setlocale(LC_CTYPE, "");
     TProgramInfoRec& rec = ProgramInfoRec;
     rec.ProgramName = kPlaceholderName;
     rec.ProgramDescription = kPlaceholderDescription;
@@ -47,31 +72,36 @@ int MakeWithoutScreen(const TCommandLine& line) {
     if (!stored) return 2;
     SetCriticalErrorHandler(nullptr);  // no prompt: a critical error is cancelled at once
     MakeProgramFile(rec);
-    if (!line.Quiet) {
-        std::fprintf(stderr, "skelwright: wrote %s.PAS\n",
-                     DiskFileName(rec.ProgramName.View()).c_str());
-    }
+    if (!line.Quiet && !Say("wrote " + DiskFileName(rec.ProgramName.View()) + ".PAS")) return 1;
     return 0;
 }
 
 }  // namespace
 
-int RunCommandLine(int argc, char** argv) {
+std::optional<int> RunCommandLine(int argc, char** argv) {
+    // The texts are read, and the arguments in messages shown, in the locale's encoding.
+    const std::string startLocale = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "");
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const TCommandLine line = ParseCommandLine(args);
+    if (line.Action == TCommandAction::Screen) {
+        std::setlocale(LC_CTYPE, startLocale.c_str());
+        return std::nullopt;
+    }
+    // A reader that has gone makes a write fail with EPIPE instead of ending the program, so
+    // that a make is never turned into a death by the signal after its file is written.
+    std::signal(SIGPIPE, SIG_IGN);
     switch (line.Action) {
         case TCommandAction::Help:
-            std::fputs(kUsageText, stdout);
-            return 0;
+            return Print(kUsageText, "usage");
         case TCommandAction::Version:
-            std::puts("skelwright " SKELWRIGHT_VERSION);
-            return 0;
+            return Print("skelwright " SKELWRIGHT_VERSION "\n", "version");
         case TCommandAction::Make:
             return MakeWithoutScreen(line);
         case TCommandAction::Refuse:
         case TCommandAction::Screen:
             break;
     }
-    std::fprintf(stderr, "skelwright: %s\nTry 'skelwright --help'.\n", line.Error.c_str());
+    Say(line.Error + "\nTry 'skelwright --help'.");
     return 2;
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/shown_text.h"
 #include "framework/terminal/cell_writer.h"
 #include "framework/terminal/key_decoder.h"
 #include "framework/terminal/terminal_codes.h"
@@ -413,7 +414,7 @@ bool TTerminalDriver::TImpl::ReadTerminfo(const char* term, std::string& error) 
     if (!LoadTerminfo(term, Tty, error)) return false;
     TerminfoLoaded = true;
     if (Capability("cup") == nullptr) {
-        error = std::string("terminal type \"") + term + "\" cannot move the cursor";
+        error = "terminal type \"" + ShownText(term) + "\" cannot move the cursor";
         return false;
     }
     return true;

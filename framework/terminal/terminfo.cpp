@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "framework/shown_text.h"
+
 // Curses last: it defines macros that would clash with names above.
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
@@ -45,9 +47,9 @@ bool LoadTerminfo(const char* term, int fd, std::string& error) {
     if (const int shortage = DescriptorShortage()) {
         error = std::string("cannot read the terminal's description: ") + std::strerror(shortage);
     } else if (status == 0) {
-        error = "unknown terminal type \"" + type + "\" (not in terminfo)";
+        error = "unknown terminal type \"" + ShownText(type) + "\" (not in terminfo)";
     } else if (status == 1) {
-        error = "terminal type \"" + type + "\" is a hard-copy terminal";
+        error = "terminal type \"" + ShownText(type) + "\" is a hard-copy terminal";
     } else {
         error = "no terminfo database found";
     }

@@ -3,28 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <optional>
 #include <string>
 
+#include "support/scoped_locale.h"
+
 namespace {
-
-// Sets LC_CTYPE for one test and puts the old one back.
-class TLocale {
-  public:
-    // The old name is copied before the new one is set: setlocale's answer changes with it.
-    explicit TLocale(const char* name)
-        : saved_(std::setlocale(LC_CTYPE, nullptr)),
-          ok_(std::setlocale(LC_CTYPE, name) != nullptr) {}
-    ~TLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
-    TLocale(const TLocale&) = delete;
-    TLocale& operator=(const TLocale&) = delete;
-    bool Ok() const { return ok_; }
-
-  private:
-    std::string saved_;
-    bool ok_;
-};
 
 struct TCase {
     const char* Title;
@@ -42,7 +26,7 @@ class LocaleToCp437Test : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(LocaleToCp437Test, ConvertsOrSaysWhyNot) {
     const TCase& c = GetParam();
-    const TLocale locale(c.Locale);
+    const TScopedLocale locale(c.Locale);
     if (!locale.Ok()) GTEST_SKIP() << "the locale " << c.Locale << " is not available";
     std::string problem;
     EXPECT_EQ(LocaleToCp437(c.Text, problem), c.Bytes);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,26 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "",
                     "skelwright: unknown option '-z'\n" + kTryHelp},
+        TOptionCase{"ControlBytesInAnOptionShownEscaped",
+                    {"--\x1b]0;pwned\a"},
+                    2,
+                    "",
+                    "skelwright: unknown option '--\\e]0;pwned\\a'\n" + kTryHelp},
+        TOptionCase{"C1ControlAndStrayByteShownEscaped",
+                    {"\u0085x\x9b"},
+                    2,
+                    "",
+                    "skelwright: unexpected argument '\\xc2\\x85x\\x9b'\n" + kTryHelp},
+        TOptionCase{"PrintableCharactersKept",
+                    {"--caf\u00e9\u2591"},
+                    2,
+                    "",
+                    "skelwright: unknown option '--caf\u00e9\u2591'\n" + kTryHelp},
+        TOptionCase{"DoubleDashEndsTheOptions",
+                    {"--", "-n", "X"},
+                    2,
+                    "",
+                    "skelwright: unexpected argument '-n'\n" + kTryHelp},
         TOptionCase{
             "QuietAlone",
             {"--quiet"},
@@ -196,6 +218,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "Authors Name"},
         TMakeCase{
             "Quiet", {"-q", "-n", "Q"}, "Q.PAS", "Q", "Program Description", "Authors Name", true},
+        TMakeCase{"DoubleDashAfterTheOptions",
+                  {"-n", "Dash", "--"},
+                  "Dash.PAS",
+                  "Dash",
+                  "Program Description",
+                  "Authors Name"},
         TMakeCase{"LastNameWins",
                   {"-n", "First", "--name", "Second"},
                   "Second.PAS",
@@ -212,6 +240,76 @@ TEST(MakeWithoutScreen, ReplacesAnExistingFile) {
     EXPECT_EQ(ReadFile(dir / "Old.PAS"),
               ExpectedSourceText("Old", "Program Description", "Authors Name", ThisYear()));
 }
+
+// Standard output or error that cannot be written: a full disk, a pipe nobody reads. The program
+// says so where it can and ends with a status that is not 0; a make still writes its file, and a
+// lost note about it does not kill the program by SIGPIPE.
+struct TOutputCase {
+    const char* Title;
+    std::vector<std::string> Args;
+    std::optional<std::string> StdoutTo, StderrTo;
+    int ExitCode;
+    std::string Stderr;     // when standard error is the test's pipe
+    std::string File = "";  // the file the make writes; none when empty
+};
+
+void PrintTo(const TOutputCase& c, std::ostream* os) {
+    *os << c.Title;
+}
+
+class OutputErrors : public ::testing::TestWithParam<TOutputCase> {};
+
+TEST_P(OutputErrors, SayWhereTheyCanAndEndWithAFailure) {
+    const TOutputCase& c = GetParam();
+    const TTempDir dir;
+    TProgramStart start = In(dir, c.Args);
+    start.StdoutTo = c.StdoutTo;
+    start.StderrTo = c.StderrTo;
+    const TProgramRun run = RunProgram(start);
+    ASSERT_EQ(run.SetupFailure, "");
+    EXPECT_EQ(run.Signal, 0) << strsignal(run.Signal);
+    EXPECT_EQ(run.ExitCode, c.ExitCode);
+    if (!c.StderrTo) {
+        EXPECT_EQ(run.Stderr, c.Stderr);
+    }
+    if (c.File.empty()) {
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+    } else {
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{c.File + ".PAS"});
+        EXPECT_EQ(ReadFile(dir / (c.File + ".PAS")),
+                  ExpectedSourceText(c.File, "Program Description", "Authors Name", ThisYear()));
+    }
+}
+
+const std::string kFull = "/dev/full";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputErrors,
+    ::testing::Values(
+        TOutputCase{"HelpOnAFullDisk",
+                    {"--help"},
+                    kFull,
+                    {},
+                    1,
+                    "skelwright: cannot write the usage: No space left on device\n"},
+        TOutputCase{"VersionOnAFullDisk",
+                    {"--version"},
+                    kFull,
+                    {},
+                    1,
+                    "skelwright: cannot write the version: No space left on device\n"},
+        TOutputCase{"HelpIntoAPipeNobodyReads",
+                    {"-h"},
+                    kNoReader,
+                    {},
+                    1,
+                    "skelwright: cannot write the usage: Broken pipe\n"},
+        TOutputCase{"MakeWithItsNoteIntoAPipeNobodyReads", {"-n", "X"}, {}, kNoReader, 1, "", "X"},
+        TOutputCase{"MakeWithItsNoteOnAFullDisk", {"-n", "X"}, {}, kFull, 1, "", "X"},
+        TOutputCase{
+            "QuietMakeBesideAPipeNobodyReads", {"-q", "-n", "X"}, kNoReader, kNoReader, 0, "", "X"},
+        TOutputCase{"RefusalIntoAPipeNobodyReads", {"--bogus"}, {}, kNoReader, 2, ""}),
+    [](const ::testing::TestParamInfo<TOutputCase>& info) { return info.param.Title; });
 
 struct TRefusedCase {
     const char* Title;

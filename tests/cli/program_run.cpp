@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,15 +65,29 @@ std::string ReadAll(int fd) {
     }
 }
 
+// In the child: standard output or error (`fd`) to `to` instead of the test's pipe `pipeEnd`.
+void Redirect(int fd, int pipeEnd, const std::optional<std::string>& to, int noReader) {
+    if (!to) {
+        ::dup2(pipeEnd, fd);
+    } else if (*to == kNoReader) {
+        ::dup2(noReader, fd);
+    } else {
+        const int file = ::open(to->c_str(), O_WRONLY | O_CLOEXEC);
+        if (file < 0 || ::dup2(file, fd) < 0) SetupFailed("open " + *to);
+    }
+}
+
 }  // namespace
 
 TProgramRun RunProgram(const TProgramStart& start) {
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    int out[2], err[2], noReader[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 ||
+        ::pipe2(noReader, O_CLOEXEC) != 0) {
         TProgramRun failed;
         failed.SetupFailure = "pipe failed";
         return failed;
     }
+    ::close(noReader[0]);  // closed before the child exists: no process ever reads it
     // execv takes writable strings: copies of the arguments, made before the fork.
     std::vector<std::string> args{SKELWRIGHT_BINARY};
     args.insert(args.end(), start.Args.begin(), start.Args.end());
@@ -84,8 +99,9 @@ TProgramRun RunProgram(const TProgramStart& start) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setsid();
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(err[1], STDERR_FILENO);
+        Redirect(STDERR_FILENO, err[1], start.StderrTo, noReader[1]);
+        Redirect(STDOUT_FILENO, out[1], start.StdoutTo, noReader[1]);
+        ::signal(SIGPIPE, SIG_DFL);
         const int null = ::open("/dev/null", O_RDONLY);
         ::dup2(null, STDIN_FILENO);
         if (start.Mount) MountScratch(start.Dir, *start.Mount, start.FillMount);
@@ -100,6 +116,7 @@ TProgramRun RunProgram(const TProgramStart& start) {
     }
     ::close(out[1]);
     ::close(err[1]);
+    ::close(noReader[1]);
     TProgramRun run;
     // The program writes little, so reading one pipe to its end and then the other cannot block.
     run.Stdout = ReadAll(out[0]);
@@ -110,6 +127,7 @@ TProgramRun RunProgram(const TProgramStart& start) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (run.ExitCode == kSetupFailed) run.SetupFailure = run.Stderr;
     return run;
 }

@@ -9,6 +9,7 @@
 
 struct TProgramRun {
     int ExitCode = -1;  // -1 when it did not exit normally
+    int Signal = 0;     // the signal that killed it, if one did
     std::string Stdout, Stderr;
     // Set when the child could not be prepared (the test is then skipped with this reason).
     std::string SetupFailure;
@@ -25,6 +26,12 @@ struct TProgramStart {
     bool FillMount = false;
     // Run as this user (when we are root), for permission checks that root would pass.
     std::optional<unsigned> User;
+    // Where standard output or error go instead of a pipe the test reads: a file opened for
+    // writing ("/dev/full"), or, for kNoReader, a pipe whose reading end is already closed (the
+    // program starts with SIGPIPE at its default action, as from a shell).
+    std::optional<std::string> StdoutTo, StderrTo;
 };
+
+inline const std::string kNoReader = "a pipe nobody reads";
 
 TProgramRun RunProgram(const TProgramStart& start);
