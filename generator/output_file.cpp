@@ -1,7 +1,9 @@
 #include "generator/output_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -94,15 +96,22 @@ bool TemporaryNameFits(const std::string& target) {
     return TemporaryNameBeside(target, "").size() + kSuffixSize < PATH_MAX;
 }
 
-// Whether the folder only takes new entries and removes none (chattr +a).
+// Whether the folder only takes new entries and removes none (chattr +a). The file attributes
+// are asked for where statx does not tell.
 bool AppendOnlyFolder(const std::string& folder) {
+    const char* const path = folder.empty() ? "." : folder.c_str();
     struct statx st {};
-    if (::statx(AT_FDCWD, folder.empty() ? "." : folder.c_str(), AT_STATX_SYNC_AS_STAT, 0, &st) !=
-        0) {
-        return false;
+    if (::statx(AT_FDCWD, path, AT_STATX_SYNC_AS_STAT, 0, &st) == 0 &&
+        (st.stx_attributes_mask & STATX_ATTR_APPEND) != 0) {
+        return (st.stx_attributes & STATX_ATTR_APPEND) != 0;
     }
-    return (st.stx_attributes_mask & STATX_ATTR_APPEND) != 0 &&
-           (st.stx_attributes & STATX_ATTR_APPEND) != 0;
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    const bool appendOnly =
+        ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+    ::close(fd);
+    return appendOnly;
 }
 
 // The name through which the kernel reaches the file behind a descriptor.
