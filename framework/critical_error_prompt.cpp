@@ -24,6 +24,19 @@ void PaintPrompt(TScreenBuffer& frame, int code) {
     dc.TildeText(keysAt, 0, kPromptKeys, normal, key);
 }
 
+// The answered prompt leaves the screen: the program's own picture, status line and all, is
+// shown again at once, before the operation is repeated or the run ends with its report.
+void GiveRowBack(TScreenDriver& driver) {
+    if (TProgram* program = TProgram::Application) {
+        program->Redraw();
+        return;
+    }
+    TScreenBuffer frame;
+    const TPoint size = driver.Size();
+    frame.Resize(size.x, size.y);
+    driver.Flush(frame, TPoint{}, false);
+}
+
 }  // namespace
 
 std::string_view CriticalErrorMessage(int code) {
@@ -59,8 +72,10 @@ bool PromptCriticalError(int code) {
                 break;
             }
             if (event.What != evKeyDown) continue;
-            if (event.KeyDown.KeyCode == kbEnter) return true;
-            if (event.KeyDown.KeyCode == kbEsc) return false;
+            if (event.KeyDown.KeyCode == kbEnter || event.KeyDown.KeyCode == kbEsc) {
+                GiveRowBack(*driver);
+                return event.KeyDown.KeyCode == kbEnter;
+            }
         }
     }
 }

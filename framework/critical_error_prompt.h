@@ -10,5 +10,6 @@ std::string_view CriticalErrorMessage(int code);
 
 // Shows the prompt for `code` over the bottom row of the program's screen, throwing away the
 // keys typed before it, and waits: Enter returns true (retry), Esc false (cancel); other keys
-// are ignored. The next frame shows the status line again. Without a screen it cancels.
+// are ignored. Either answer shows the program's picture with its status line again at once.
+// Without a screen it cancels.
 bool PromptCriticalError(int code);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <ctime>
 
 #include "generator/extended_attributes.h"
 #include "generator/pending_temporary_file.h"
@@ -138,12 +139,20 @@ int WithTemporaryName(const std::string& target, std::string& made, Make&& make)
     return EEXIST;
 }
 
+// Takes the lock, waiting at most TOutputFile::kLockWaitMs while another process holds it, so
+// that a lock that is never given up fails the make instead of holding it for ever.
 int LockExclusive(int fd) {
-    while (::flock(fd, LOCK_EX) != 0) {
+    constexpr long kPauseNs = 10'000'000;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(TOutputFile::kLockWaitMs);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         // A file system without locks: nothing to wait for.
         if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return 0;
-        return errno;
+        if (errno != EWOULDBLOCK) return errno;
+        if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+        const timespec pause{0, kPauseNs};
+        ::nanosleep(&pause, nullptr);
     }
     return 0;
 }
@@ -164,7 +173,9 @@ int TOutputFile::Create() {
     createdReached_ = false;
     appendOnly_ = false;
     closed_ = false;
-    closeError_ = 0;
+    rewrite_ = false;
+    copying_ = false;
+    text_.clear();
     fill_ = flushed_ = 0;
 
     // A name with a NUL byte would reach the file system cut short: refuse it instead.
@@ -300,8 +311,8 @@ int TOutputFile::CreateNamedTemporary() {
 }
 
 int TOutputFile::LinkUnnamed(const std::string& path) const {
-    if (text_ < 0) return EBADF;
-    if (::linkat(AT_FDCWD, DescriptorPath(text_).c_str(), AT_FDCWD, path.c_str(),
+    if (finished_ < 0) return EBADF;
+    if (::linkat(AT_FDCWD, DescriptorPath(finished_).c_str(), AT_FDCWD, path.c_str(),
                  AT_SYMLINK_FOLLOW) != 0) {
         return errno;
     }
@@ -355,41 +366,80 @@ int TOutputFile::Write(std::string_view bytes, std::size_t& done) {
         if (done >= bytes.size()) return 0;
         const std::size_t n = std::min(kBufferSize - fill_, bytes.size() - done);
         std::memcpy(buffer_ + fill_, bytes.data() + done, n);
+        text_.append(bytes.data() + done, n);
         fill_ += n;
         done += n;
     }
 }
 
+int TOutputFile::Rewrite(int fd) {
+    if (::ftruncate(fd, 0) != 0) return errno;
+    for (std::size_t at = 0; at < text_.size();) {
+        const ssize_t n =
+            ::pwrite(fd, text_.data() + at, text_.size() - at, static_cast<off_t>(at));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return ENOSPC;
+        at += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int TOutputFile::CloseKeepingACopy(int& fd, int* kept) {
+    // The descriptor is gone even when close fails: a copy of it keeps the file open, so that
+    // a repeat can write and close it again. Without a free descriptor for the copy, that is
+    // the close's failure.
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return errno;
+    const int error = ::close(fd) != 0 && errno != EINTR ? errno : 0;
+    if (error != 0) {
+        fd = copy;
+        return error;
+    }
+    // After a close that succeeded, the copy is handed to `kept` where the caller wants one.
+    if (kept != nullptr) {
+        *kept = copy;
+    } else {
+        ::close(copy);
+    }
+    fd = -1;
+    return 0;
+}
+
 int TOutputFile::Close() {
-    if (closed_) return closeError_;
+    if (closed_) return 0;
     if (fd_ < 0) return EBADF;
-    if (const int error = Flush()) return error;
+    if (rewrite_ && mode_ != TMode::Direct) {
+        if (const int error = Rewrite(fd_)) return error;
+        fill_ = flushed_ = 0;
+    } else if (const int error = Flush()) {
+        return error;
+    }
     if (mode_ == TMode::Replace) {
         // The text must be on the disk before its name is: a crash may not leave an empty file.
         while (::fsync(fd_) != 0) {
             if (errno == EINTR) continue;
             if (errno == EINVAL || errno == ENOTSUP || errno == ENOSYS) break;
-            // Once failed, a repeat would not tell whether the text reached the disk.
-            closed_ = true;
-            closeError_ = errno;
-            return closeError_;
-        }
-        // Kept for the replace: an unnamed file gets its name through it, and a replace that
-        // has to write the text into the old file after all reads it from there.
-        if ((reached_ >= 0 || unnamed_) && text_ < 0) {
-            text_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-            if (text_ < 0) return errno;
+            // A repeat would not tell whether the text reached the disk: it writes it again.
+            rewrite_ = true;
+            return errno;
         }
     }
+    // An unnamed file gets its name at the replace through a descriptor of it: the copy that
+    // the close makes is kept for that.
+    if (const int error = CloseKeepingACopy(fd_, unnamed_ ? &finished_ : nullptr)) {
+        rewrite_ = true;
+        return error;
+    }
     closed_ = true;
-    const int result = ::close(fd_);
-    fd_ = -1;
-    // The descriptor is gone even when close fails, so the failure stays for a repeat.
-    closeError_ = result != 0 && errno != EINTR ? errno : 0;
-    return closeError_;
+    rewrite_ = false;
+    return 0;
 }
 
 int TOutputFile::Replace() {
+    if (copying_) return CopyIntoReached();  // a repeat of a copy that failed
     if (mode_ != TMode::Replace || (temporary_.empty() && !unnamed_)) return 0;
     if (reached_ >= 0) {
         // Only the file that was opened may be replaced: if the folder's entry is something
@@ -400,9 +450,9 @@ int TOutputFile::Replace() {
     }
     const int error = NameTemporaryOnTarget();
     if (error == 0) {
-        if (text_ >= 0) {
-            ::close(text_);
-            text_ = -1;
+        if (finished_ >= 0) {
+            ::close(finished_);
+            finished_ = -1;
         }
         CloseReached();
         return 0;
@@ -434,31 +484,14 @@ int TOutputFile::NameTemporaryOnTarget() {
 }
 
 int TOutputFile::CopyIntoReached() {
-    if (text_ < 0) return EBADF;
+    copying_ = true;
     if (const int error = LockExclusive(reached_)) return error;
-    if (::ftruncate(reached_, 0) != 0 || ::lseek(reached_, 0, SEEK_SET) != 0) return errno;
-    char block[4096];
-    for (off_t at = 0;;) {
-        const ssize_t got = ::pread(text_, block, sizeof block, at);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (got == 0) break;
-        at += got;
-        for (ssize_t put = 0; put < got;) {
-            const ssize_t n = ::write(reached_, block + put, static_cast<std::size_t>(got - put));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return errno;
-            if (n == 0) return ENOSPC;
-            put += n;
-        }
-    }
+    if (const int error = Rewrite(reached_)) return error;
+    if (const int error = CloseKeepingACopy(reached_)) return error;
+    copying_ = false;
     mode_ = TMode::InPlace;
     RemoveTemporary();
-    const int result = ::close(reached_);
-    reached_ = -1;
-    return result != 0 && errno != EINTR ? errno : 0;
+    return 0;
 }
 
 void TOutputFile::RemoveTemporary() {
@@ -466,9 +499,9 @@ void TOutputFile::RemoveTemporary() {
         ::close(fd_);
         fd_ = -1;
     }
-    if (text_ >= 0) {
-        ::close(text_);
-        text_ = -1;
+    if (finished_ >= 0) {
+        ::close(finished_);
+        finished_ = -1;
     }
     unnamed_ = false;
     if (temporary_.empty()) return;

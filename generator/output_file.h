@@ -41,14 +41,22 @@ class TOutputFile {
     // Appends bytes[done..] to the buffer, handing it to the file system each time it fills;
     // `done` counts the bytes taken so far.
     int Write(std::string_view bytes, std::size_t& done);
-    // Hands the rest of the buffer to the file system and closes the file.
+    // Hands the rest of the buffer to the file system and closes the file (a new file is synced
+    // first). After a failed sync or close a repeat writes the whole text into the file again,
+    // since what reached the disk is not known, and syncs and closes it again; a stream (a FIFO,
+    // a device), which cannot take the text twice, gets only its close repeated.
     int Close();
     // Puts the finished temporary file in the target's place (nothing to do in the other modes).
     // Where the folder refuses the rename, or its entry no longer is the file that was opened,
-    // the text is written into that file in place instead.
+    // the text is written into that file in place instead; a repeat after a failure of that
+    // copy makes the whole copy again.
     int Replace();
     // Gives up: closes what is open and removes the temporary file, leaving the target as it was.
     void Discard();
+
+    // How long a file written in place is waited for while another process holds a lock on it;
+    // then the operation fails with EWOULDBLOCK.
+    static constexpr int kLockWaitMs = 3000;
 
     TMode Mode() const { return mode_; }
     // The folder entry that is replaced, once known (where the opened file was found).
@@ -69,6 +77,8 @@ class TOutputFile {
     bool ReserveRoom();
     int CopyIntoReached();
     int Flush();
+    int Rewrite(int fd);
+    int CloseKeepingACopy(int& fd, int* kept = nullptr);
     void RemoveTemporary();
     void CloseReached();
 
@@ -79,14 +89,16 @@ class TOutputFile {
     TMode mode_ = TMode::Replace;
     int fd_ = -1;       // where the text goes
     int reached_ = -1;  // the file that opening the name reached, while it is to be replaced
-    // A second descriptor of the finished temporary file, kept past the close: to give an
-    // unnamed file its name, and for a fallback that copies the text into the reached file.
-    int text_ = -1;
+    // A second descriptor of the finished unnamed temporary file, kept past the close, through
+    // which it gets its name.
+    int finished_ = -1;
     bool unnamed_ = false;         // the temporary file has no name yet
     bool appendOnly_ = false;      // the target's folder takes new names but removes none
     bool createdReached_ = false;  // the open made that file (a link to a missing file)
     bool closed_ = false;
-    int closeError_ = 0;
+    bool rewrite_ = false;     // a sync or close failed: a repeat writes the whole text again
+    bool copying_ = false;     // the text is being copied into the reached file at the end
+    std::string text_;         // all the text handed to Write, for a repeat and the copy
     std::size_t fill_ = 0;     // bytes in the buffer
     std::size_t flushed_ = 0;  // of those, bytes already taken by the file system
     char buffer_[kBufferSize] = {};

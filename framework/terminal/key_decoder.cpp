@@ -166,7 +166,11 @@ TKeyDecoder::TOptions TKeyDecoder::OptionsForLocale(int escDelayMs) {
     TOptions options;
     options.EscDelayMs = escDelayMs;
     const std::string_view codeset = nl_langinfo(CODESET);
-    if (codeset == "UTF-8" || codeset == "utf8" || MB_CUR_MAX != 1) return options;
+    if (codeset == "UTF-8" || codeset == "utf8") return options;
+    if (MB_CUR_MAX != 1) {
+        options.Text = TText::Multibyte;
+        return options;
+    }
     bool any = false;
     for (int b = 0x80; b <= 0xFF; ++b) {
         const std::wint_t wc = std::btowc(b);
@@ -269,6 +273,9 @@ void TKeyDecoder::Byte(std::uint8_t b, std::vector<TEvent>& events) {
         case TState::Utf8:
             Utf8(b, events);
             return;
+        case TState::Multibyte:
+            Multibyte(b, events);
+            return;
     }
 }
 
@@ -295,6 +302,12 @@ void TKeyDecoder::HighByte(std::uint8_t b, std::vector<TEvent>& events) {
         } else if (b == 0x8F) {
             Begin(TState::Ss3, "\x1bO");  // the eight-bit SS3
         }
+        return;
+    }
+    if (options_.Text == TText::Multibyte) {
+        state_ = TState::Multibyte;
+        multibyte_.clear();
+        Multibyte(b, events);
         return;
     }
     // A lead byte: 110xxxxx, 1110xxxx or 11110xxx; anything else cannot start a character.
@@ -402,6 +415,26 @@ void TKeyDecoder::Utf8(std::uint8_t b, std::vector<TEvent>& events) {
     if (utf8Value_ >= utf8Min_ && utf8Value_ <= 0x10FFFF && !surrogate) {
         Codepoint(utf8Value_, events);
     }
+}
+
+void TKeyDecoder::Multibyte(std::uint8_t b, std::vector<TEvent>& events) {
+    multibyte_.push_back(static_cast<char>(b));
+    // The bytes so far are converted afresh each time, so that a broken-off character leaves no
+    // state behind.
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    const std::size_t n = std::mbrtowc(&wide, multibyte_.data(), multibyte_.size(), &state);
+    if (n == static_cast<std::size_t>(-2) && multibyte_.size() < MB_LEN_MAX) return;
+    state_ = TState::Ground;
+    if (n == multibyte_.size()) {
+        Codepoint(static_cast<char32_t>(wide), events);
+        return;
+    }
+    // No character starts with these bytes: the first is dropped, and the rest (a control byte,
+    // ESC, the next character) counts on its own.
+    const std::string rest = multibyte_.substr(1);
+    multibyte_.clear();
+    for (const char c : rest) Byte(static_cast<std::uint8_t>(c), events);
 }
 
 void TKeyDecoder::Control(std::uint8_t b, std::vector<TEvent>& events) const {

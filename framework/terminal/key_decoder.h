@@ -1,5 +1,6 @@
 // TKeyDecoder: turns the bytes a terminal sends into key and mouse events. It is a pure function
-// of the bytes and of the times they were read, so that it is tested without a terminal or a clock.
+// of the bytes and of the times they were read (and, for a multibyte character set other than
+// UTF-8, of the LC_CTYPE locale in force), so that it is tested without a terminal or a clock.
 #pragma once
 
 #include <array>
@@ -22,6 +23,11 @@ class TKeyDecoder {
         Utf8,
         // One byte, one character, as HighBytes says (Latin-1, KOI8-R, ...).
         EightBit,
+        // The multibyte character set of the LC_CTYPE locale in force while decoding (EUC-JP,
+        // GB18030, Big5, ...), read with the C library's conversion (mbrtowc), as the command
+        // line reads its texts. A byte above 127 starts a character; a sequence that is no
+        // character loses its first byte, and the bytes after it are decoded again on their own.
+        Multibyte,
     };
 
     struct TOptions {
@@ -57,7 +63,16 @@ class TKeyDecoder {
     bool AddSequence(std::string_view bytes, TKeyCode code);
 
   private:
-    enum class TState : std::uint8_t { Ground, Escape, Csi, Ss3, ConsoleFKey, X10Mouse, Utf8 };
+    enum class TState : std::uint8_t {
+        Ground,
+        Escape,
+        Csi,
+        Ss3,
+        ConsoleFKey,
+        X10Mouse,
+        Utf8,
+        Multibyte
+    };
 
     // One function per state: each takes the next byte in that state.
     void Byte(std::uint8_t b, std::vector<TEvent>& events);
@@ -68,6 +83,7 @@ class TKeyDecoder {
     void ConsoleFKey(std::uint8_t b, std::vector<TEvent>& events);
     void X10Mouse(std::uint8_t b, std::vector<TEvent>& events);
     void Utf8(std::uint8_t b, std::vector<TEvent>& events);
+    void Multibyte(std::uint8_t b, std::vector<TEvent>& events);
 
     // A byte with the high bit set in the ground state.
     void HighByte(std::uint8_t b, std::vector<TEvent>& events);
@@ -95,5 +111,7 @@ class TKeyDecoder {
     char32_t utf8Value_ = 0;
     char32_t utf8Min_ = 0;
     int utf8Need_ = 0;
+    // The bytes of a character of a Multibyte character set in progress.
+    std::string multibyte_;
     std::uint8_t buttons_ = 0;  // mouse buttons held, as the press and release reports say
 };

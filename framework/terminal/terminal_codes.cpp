@@ -172,7 +172,7 @@ std::function<std::string(int)> OneNumber(std::function<std::string(int)> slow) 
         const std::size_t at = probe.find(number);
         if (at == std::string::npos) continue;
         const std::string before = probe.substr(0, at), after = probe.substr(at + number.size());
-        const auto fast = [before, after, offset](int n) {
+        auto fast = [before, after, offset](int n) {
             std::string code = before;
             code += std::to_string(n + offset);
             code += after;
@@ -197,7 +197,7 @@ std::function<std::string(int, int)> TwoNumbers(const char* cap) {
         const std::string before = probe.substr(0, a);
         const std::string middle = probe.substr(a + first.size(), b - a - first.size());
         const std::string after = probe.substr(b + second.size());
-        const auto fast = [before, middle, after, offset](int x, int y) {
+        auto fast = [before, middle, after, offset](int x, int y) {
             std::string code = before;
             code += std::to_string(x + offset);
             code += middle;

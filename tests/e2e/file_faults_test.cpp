@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "e2e/run_steps.h"
 #include "e2e/tmux_session.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -80,6 +82,29 @@ TEST(FifoWithoutReader, EscEndsTheRunAsADeviceThatIsNotReady) {
     ASSERT_EQ(tmux.WaitForExit(), 21) << tmux.Screen();
     EXPECT_EQ(tmux.ProgramStdout(), "Runtime error 021 at 0001:0001.\r\n");
     EXPECT_TRUE(fs::is_fifo(fifo)) << "the FIFO stays as it was";
+    EXPECT_TRUE(TerminalGivenBack(tmux));
+}
+
+// Begin Make onto a file written in place (it has a second name) while another process holds
+// a lock on it: after a bounded wait the run ends with the report, the file as it was and the
+// terminal given back, instead of a screen that hangs for ever.
+TEST(LockedFile, BeginMakeEndsWithTheReportAfterABoundedWait) {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    TmuxSession tmux;
+    const fs::path file = tmux.Dir() / "Program.PAS";
+    ASSERT_TRUE(WriteFile(file.string(), "old text\r\n"));
+    ASSERT_EQ(::link(file.c_str(), (tmux.Dir() / "other.PAS").c_str()), 0);
+    const int lock = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    ASSERT_TRUE(StartSkelwright(tmux));
+    ASSERT_TRUE(CloseAboutBox(tmux));
+    tmux.Keys({"M-b"});
+    const int exit = tmux.WaitForExit();
+    ::close(lock);
+    ASSERT_EQ(exit, 5) << tmux.Screen();
+    EXPECT_EQ(tmux.ProgramStdout(), "Runtime error 005 at 0001:0001.\r\n");
+    EXPECT_EQ(ReadFile(file.string()), "old text\r\n");
     EXPECT_TRUE(TerminalGivenBack(tmux));
 }
 

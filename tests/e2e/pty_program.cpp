@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,14 @@ TPtyProgram::TPtyProgram(const TOptions& options)
     size.ws_col = 80;
     size.ws_row = 25;
     ::ioctl(master_, TIOCSWINSZ, &size);
+    // The environment is put together before the fork.
+    std::vector<std::string> settings = {"PATH=/usr/bin:/bin", "TERM=xterm-256color",
+                                         "LANG=" + options.Locale, "LC_ALL=" + options.Locale};
+    if (!options.LocalePath.empty()) settings.push_back("LOCPATH=" + options.LocalePath);
+    std::vector<char*> env;
+    env.reserve(settings.size() + 1);
+    for (std::string& setting : settings) env.push_back(setting.data());
+    env.push_back(nullptr);
     std::fflush(nullptr);
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -65,9 +74,7 @@ TPtyProgram::TPtyProgram(const TOptions& options)
         ::setrlimit(RLIMIT_CORE, &noCore);
         std::signal(SIGHUP, options.HangupIgnored ? SIG_IGN : SIG_DFL);
         if (::chdir(options.WorkDir.c_str()) != 0) ::_exit(121);
-        const char* const env[] = {"PATH=/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8",
-                                   "LC_ALL=C.UTF-8", nullptr};
-        ::execle(SKELWRIGHT_BINARY, SKELWRIGHT_BINARY, static_cast<char*>(nullptr), env);
+        ::execle(SKELWRIGHT_BINARY, SKELWRIGHT_BINARY, static_cast<char*>(nullptr), env.data());
         ::_exit(122);
     }
 }

@@ -14,8 +14,11 @@
 class TPtyProgram {
   public:
     struct TOptions {
-        std::filesystem::path WorkDir;  // where the program runs
-        bool HangupIgnored = false;     // started with SIGHUP ignored, as under nohup
+        std::filesystem::path WorkDir;   // where the program runs
+        bool HangupIgnored = false;      // started with SIGHUP ignored, as under nohup
+        std::string Locale = "C.UTF-8";  // LANG and LC_ALL
+        // LOCPATH, where locales built for the test are; not set when empty.
+        std::string LocalePath = "";
     };
 
     explicit TPtyProgram(const TOptions& options);

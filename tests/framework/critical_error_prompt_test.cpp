@@ -116,6 +116,22 @@ INSTANTIATE_TEST_SUITE_P(
             "OthersThenEsc", {TEvent::Key(KeyCodeForChar('c')), TEvent::Key(kbEsc)}, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Whichever the answer, the bottom row is the status line's again as soon as the prompt is
+// answered: before a retry repeats the operation, and before a cancel ends the run with the
+// report under the last picture.
+TEST_P(PromptAnswer, GivesTheBottomRowBack) {
+    TPilot pilot(80, 25);
+    TProgram::SetScreenDriver(&pilot);
+    TApplication app;
+    app.Init();
+    app.Redraw();
+    const TScreenBuffer before = pilot.Frame();
+    pilot.Send(GetParam().Input);
+    EXPECT_EQ(PromptCriticalError(12), GetParam().Retry);
+    EXPECT_TRUE(pilot.ShowsFrame(before));
+    TProgram::SetScreenDriver(nullptr);
+}
+
 TEST(Prompt, FollowsAChangeOfScreenSize) {
     TPilot pilot(80, 25);
     TProgram::SetScreenDriver(&pilot);

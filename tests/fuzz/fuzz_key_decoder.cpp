@@ -1,6 +1,7 @@
 // Fuzzes the terminal's key and mouse decoder: any bytes, cut into reads anywhere, decode without a
 // crash or a hang, leave nothing waiting once the ESC delay has passed, and give the same events
 // as the same bytes read in one piece.
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +38,11 @@ std::vector<TEvent> Decode(TKeyDecoder::TOptions options, std::string_view bytes
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     // The first byte picks the decoder's mode and where the reads are cut.
@@ -48,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options.Text = TKeyDecoder::TText::EightBit;
         for (char32_t b = 0xA0; b <= 0xFF; ++b) options.HighBytes.at(b - 0x80) = b;
         if ((control & 2) != 0) options.HighBytes.at(0x0F) = options.HighBytes.at(0x1B) = U'x';
+    } else if ((control & 2) != 0) {
+        // The C library's conversion, under the UTF-8 locale set at the start.
+        options.Text = TKeyDecoder::TText::Multibyte;
     }
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 

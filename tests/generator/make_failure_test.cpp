@@ -188,7 +188,7 @@ void FreeHandles(int count) {
 void NoFreeHandle() {
     FreeHandles(0);
 }
-// The old file and the temporary file open: no descriptor left to keep the finished text by.
+// The old file and the temporary file open: no descriptor left for the close's second one.
 void TwoFreeHandles() {
     FreeHandles(2);
 }
@@ -537,8 +537,8 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {"TVApp.PAS", "fill"},
                      FixtureText()},
-        // The text is kept by a second descriptor for the copy into the mount point; without
-        // one free the close says so.
+        // The close goes through a second descriptor of the temporary file (kept open for a
+        // repeat, and to name the unnamed file); without one free the close says so.
         TFailureCase{"MountPointTwoFreeHandles",
                      "TVApp",
                      OldFileThatIsAMountPoint,

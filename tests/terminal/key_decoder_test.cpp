@@ -357,8 +357,9 @@ TEST(KeyDecoderAdded, RefusesWhatIsNoCompleteEscapeSequence) {
     }
 }
 
-// The decoder's options from the locale's character set. The eight-bit locales are compiled into
-// a temporary folder, so that the test needs none installed.
+// The decoder's options from the locale's character set, and what it makes of text typed in that
+// set. The eight-bit and multibyte locales are compiled into a temporary folder, so that the test
+// needs none installed.
 struct LocaleCase {
     const char* Name;
     const char* Source;  // localedef's input and character map, or null for a built-in locale
@@ -389,16 +390,22 @@ TEST_P(KeyDecoderLocale, ReadsHighBytesAsTheLocalesText) {
     const std::string old = std::setlocale(LC_CTYPE, nullptr);
     ASSERT_NE(std::setlocale(LC_CTYPE, c.Name), nullptr) << c.Name;
     const TKeyDecoder::TOptions options = TKeyDecoder::OptionsForLocale(25);
+    // In one read and one byte per read: a character may come cut into several reads. A
+    // multibyte character set is decoded under its locale, as the driver keeps it while it runs.
+    std::vector<TEvent> whole, byByte;
+    TKeyDecoder decoder(options);
+    decoder.Feed(c.Typed, 0, whole);
+    decoder.Expire(1000, whole);
+    TKeyDecoder bytewise(options);
+    for (const char b : c.Typed) bytewise.Feed(std::string(1, b), 0, byByte);
+    bytewise.Expire(1000, byByte);
     std::setlocale(LC_CTYPE, old.c_str());
     ::unsetenv("LOCPATH");
 
     EXPECT_EQ(options.Text, c.Text);
     EXPECT_EQ(options.EscDelayMs, 25);
-    TKeyDecoder decoder(options);
-    std::vector<TEvent> events;
-    decoder.Feed(c.Typed, 0, events);
-    decoder.Expire(1000, events);
-    EXPECT_EQ(DescribeAll(events), DescribeAll(c.Expected));
+    EXPECT_EQ(DescribeAll(whole), DescribeAll(c.Expected));
+    EXPECT_EQ(DescribeAll(byByte), DescribeAll(c.Expected)) << "one byte per read";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -433,7 +440,31 @@ INSTANTIATE_TEST_SUITE_P(
                    TKeyDecoder::TText::EightBit,
                    "\x9b\x80\xc1"
                    "A",
-                   {K(0x00F5), K(0x00C4), Ch('A')}}),
+                   {K(0x00F5), K(0x00C4), Ch('A')}},
+        // EUC-JP: two bytes for JIS X 0208 (°, ─), three from 0x8F (the eight-bit SS3
+        // elsewhere) for JIS X 0212 (é), a half-width katakana that code page 437 lacks; a
+        // lead byte broken off by a letter or an escape sequence.
+        LocaleCase{"ja_JP.EUC-JP",
+                   "ja_JP",
+                   "EUC-JP",
+                   TKeyDecoder::TText::Multibyte,
+                   "X\xa1\xebY\x8f\xab\xb1\xa8\xa1\x8e\xb1\xa1"
+                   "Z\xa1\x1b[A",
+                   {Ch('X'), K(0x00F8), Ch('Y'), K(0x0082), K(0x00C4), Ch('Z'), K(kbUp)}},
+        // GB18030: two bytes (°, ─) and four with ASCII digits inside (£, ░).
+        LocaleCase{"zh_CN.GB18030",
+                   "zh_CN",
+                   "GB18030",
+                   TKeyDecoder::TText::Multibyte,
+                   "X\xa1\xe3Y\x81\x30\x84\x35\x81\x37\x99\x34\xa9\xa4\x81\x1b[B",
+                   {Ch('X'), K(0x00F8), Ch('Y'), K(0x009C), K(0x00B0), K(0x00C4), K(kbDown)}},
+        // Big5: trail bytes in the ASCII range ('X' in °, '\\' in α).
+        LocaleCase{"zh_TW.BIG5",
+                   "zh_TW",
+                   "BIG5",
+                   TKeyDecoder::TText::Multibyte,
+                   "X\xa2\x58Y\xa3\x5c\xa2\x77\xa2\r",
+                   {Ch('X'), K(0x00F8), Ch('Y'), K(0x00E0), K(0x00C4), K(kbEnter)}}),
     [](const auto& info) {
         std::string name = info.param.Name;
         for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
