@@ -89,7 +89,8 @@ void RunMakeProgram(TProgramInfoRec& rec, unsigned year, TDiskFileName diskName)
     const TFileSignalsIgnored fileSignalsIgnored;
     TFatalSignalCleanup signalCleanup;
     const std::string typed = rec.ProgramName.Str() + ".PAS";
-    TOutputFile file(diskName != nullptr ? diskName(typed) : typed);
+    // The text's length is known before the first write, so that its room can be reserved.
+    TOutputFile file(diskName != nullptr ? diskName(typed) : typed, BuildSourceText(values).size());
     TMake make{file, signalCleanup};
     Check(make, TFileStep::Create, kCreatePlace, [&] { return file.Create(); });
 

@@ -1,7 +1,9 @@
 #include "generator/output_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -59,9 +61,82 @@ bool RenameRefused(int error) {
     return error == EACCES || error == EPERM || error == EBUSY || error == EXDEV;
 }
 
-// A temporary file the folder does not take, while the file itself may be written.
+// No room for one more file, or for the text: no free inode or block, or the quota's end.
+bool NoRoom(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+// A temporary file the folder does not take, while the file itself may be written: the folder
+// refuses new entries, or has no room for one.
 bool TemporaryRefused(int error) {
-    return error == EACCES || error == EPERM || error == EROFS;
+    return error == EACCES || error == EPERM || error == EROFS || NoRoom(error);
+}
+
+// A file system (or a kernel) that cannot make a file without a name.
+bool UnnamedUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// The folder part of `path`, with its slash ("" for a name in the current folder).
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The hidden temporary name beside `target`: ".NAME.PAS.XXXXXX", the name cut short where the
+// whole would pass the length of one entry. Without the suffix when `suffix` is empty.
+std::string TemporaryNameBeside(const std::string& target, const std::string& suffix) {
+    const std::string folder = FolderOf(target);
+    std::string base = target.substr(folder.size());
+    if (base.size() + kSuffixSize + 2 > kNameMax) base.resize(kNameMax - kSuffixSize - 2);
+    return folder + "." + base + "." + suffix;
+}
+
+// Whether a temporary name beside `target` stays within the length of a path.
+bool TemporaryNameFits(const std::string& target) {
+    return TemporaryNameBeside(target, "").size() + kSuffixSize < PATH_MAX;
+}
+
+// Whether the folder only takes new entries and removes none (chattr +a). The file attributes
+// are asked for where statx does not tell.
+bool AppendOnlyFolder(const std::string& folder) {
+    const char* const path = folder.empty() ? "." : folder.c_str();
+    struct statx st {};
+    if (::statx(AT_FDCWD, path, AT_STATX_SYNC_AS_STAT, 0, &st) == 0 &&
+        (st.stx_attributes_mask & STATX_ATTR_APPEND) != 0) {
+        return (st.stx_attributes & STATX_ATTR_APPEND) != 0;
+    }
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    const bool appendOnly =
+        ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+    ::close(fd);
+    return appendOnly;
+}
+
+// The name through which the kernel reaches the file behind a descriptor.
+std::string DescriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Finds a free temporary name beside `target` and calls make(name), which returns 0 or the
+// host's error; the name is recorded for the signal handlers with signals held around it.
+template <class Make>
+int WithTemporaryName(const std::string& target, std::string& made, Make&& make) {
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        std::string name = TemporaryNameBeside(target, RandomSuffix());
+        const TSignalsHeld held;
+        if (!PreparePendingTemporaryFile(name)) return ENAMETOOLONG;
+        const int error = make(name);
+        if (error == 0) {
+            ArmPendingTemporaryFile();
+            made = std::move(name);
+            return 0;
+        }
+        if (error != EEXIST) return error;
+    }
+    return EEXIST;
 }
 
 // Takes the lock, waiting at most TOutputFile::kLockWaitMs while another process holds it, so
@@ -84,7 +159,8 @@ int LockExclusive(int fd) {
 
 }  // namespace
 
-TOutputFile::TOutputFile(std::string name) : name_(std::move(name)) {}
+TOutputFile::TOutputFile(std::string name, std::size_t textSize)
+    : name_(std::move(name)), textSize_(textSize) {}
 
 TOutputFile::~TOutputFile() {
     Discard();
@@ -95,6 +171,7 @@ int TOutputFile::Create() {
     mode_ = TMode::Replace;
     target_.clear();
     createdReached_ = false;
+    appendOnly_ = false;
     closed_ = false;
     rewrite_ = false;
     copying_ = false;
@@ -144,6 +221,10 @@ int TOutputFile::Create() {
     }
     // Other names share this file: write through it so that they see the new text too.
     if (st.st_nlink > 1 || !FindReachedEntry(st)) return WriteInPlace();
+    // A folder that removes no entry would refuse the rename onto the file and keep a temporary
+    // file for good; a temporary name that passes the length of a path cannot be made at all.
+    appendOnly_ = AppendOnlyFolder(FolderOf(target_));
+    if (appendOnly_ || !TemporaryNameFits(target_)) return WriteInPlace();
 
     if (const int error = CreateTemporary()) {
         if (TemporaryRefused(error)) return WriteInPlace();
@@ -156,11 +237,18 @@ int TOutputFile::Create() {
         RemoveTemporary();
         return WriteInPlace();
     }
+    // A disk without room for a second copy of the text: where the old file's blocks would hold
+    // it, the text goes there instead.
+    if (!ReserveRoom() && static_cast<std::size_t>(st.st_size) >= textSize_) {
+        RemoveTemporary();
+        return WriteInPlace();
+    }
     return 0;
 }
 
 int TOutputFile::OpenNew() {
     target_ = name_;
+    appendOnly_ = AppendOnlyFolder(FolderOf(target_));
     return CreateTemporary();
 }
 
@@ -191,27 +279,62 @@ bool TOutputFile::FindReachedEntry(const struct stat& reached) {
 }
 
 int TOutputFile::CreateTemporary() {
-    // A hidden name beside the target: ".NAME.PAS.XXXXXX".
-    const std::size_t slash = target_.rfind('/');
-    const std::string directory = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    if (base.size() + kSuffixSize + 2 > kNameMax) base.resize(kNameMax - kSuffixSize - 2);
-    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        std::string name = directory;
-        name.append(".").append(base).append(".").append(RandomSuffix());
-        const TSignalsHeld held;
-        if (!PreparePendingTemporaryFile(name)) return ENAMETOOLONG;
-        // Mode 0666 less the umask, as any new file; an existing target's bits come later.
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ArmPendingTemporaryFile();
+    // A file without a name first: a killed make leaves nothing of it behind.
+    const std::string folder = FolderOf(target_);
+    // Mode 0666 less the umask, as any new file; an existing target's bits come later.
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(),
+                          O_TMPFILE | O_RDWR | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        // Its name is given through the kernel's path of the descriptor: without one, it
+        // could never get a name.
+        if (::access(DescriptorPath(fd).c_str(), F_OK) == 0) {
             fd_ = fd;
-            temporary_ = std::move(name);
+            unnamed_ = true;
             return 0;
         }
-        if (errno != EEXIST) return errno;
+        ::close(fd);
+    } else if (!UnnamedUnsupported(errno)) {
+        return errno;
     }
-    return EEXIST;
+    // A named temporary file could not be removed again from a folder that removes nothing.
+    if (appendOnly_) return EPERM;
+    return CreateNamedTemporary();
+}
+
+int TOutputFile::CreateNamedTemporary() {
+    return WithTemporaryName(target_, temporary_, [this](const std::string& name) {
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0) return errno;
+        fd_ = fd;
+        return 0;
+    });
+}
+
+int TOutputFile::LinkUnnamed(const std::string& path) const {
+    if (finished_ < 0) return EBADF;
+    if (::linkat(AT_FDCWD, DescriptorPath(finished_).c_str(), AT_FDCWD, path.c_str(),
+                 AT_SYMLINK_FOLLOW) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+int TOutputFile::LinkUnnamedTemporary() {
+    const int error = WithTemporaryName(
+        target_, temporary_, [this](const std::string& name) { return LinkUnnamed(name); });
+    if (error == 0) unnamed_ = false;
+    return error;
+}
+
+bool TOutputFile::ReserveRoom() {
+    if (textSize_ == 0) return true;
+    while (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(textSize_)) != 0) {
+        if (errno == EINTR) continue;
+        // Only a refusal for want of room counts; a file system that reserves nothing
+        // ahead finds out at the writes, as before.
+        return !NoRoom(errno);
+    }
+    return true;
 }
 
 bool TOutputFile::KeepAttributes(const struct stat& reached) {
@@ -264,9 +387,10 @@ int TOutputFile::Rewrite(int fd) {
     return 0;
 }
 
-int TOutputFile::CloseKeepingACopy(int& fd) {
+int TOutputFile::CloseKeepingACopy(int& fd, int* kept) {
     // The descriptor is gone even when close fails: a copy of it keeps the file open, so that
-    // a repeat can write and close it again.
+    // a repeat can write and close it again. Without a free descriptor for the copy, that is
+    // the close's failure.
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return errno;
     const int error = ::close(fd) != 0 && errno != EINTR ? errno : 0;
@@ -274,7 +398,12 @@ int TOutputFile::CloseKeepingACopy(int& fd) {
         fd = copy;
         return error;
     }
-    ::close(copy);
+    // After a close that succeeded, the copy is handed to `kept` where the caller wants one.
+    if (kept != nullptr) {
+        *kept = copy;
+    } else {
+        ::close(copy);
+    }
     fd = -1;
     return 0;
 }
@@ -298,7 +427,9 @@ int TOutputFile::Close() {
             return errno;
         }
     }
-    if (const int error = CloseKeepingACopy(fd_)) {
+    // An unnamed file gets its name at the replace through a descriptor of it: the copy that
+    // the close makes is kept for that.
+    if (const int error = CloseKeepingACopy(fd_, unnamed_ ? &finished_ : nullptr)) {
         rewrite_ = true;
         return error;
     }
@@ -309,7 +440,7 @@ int TOutputFile::Close() {
 
 int TOutputFile::Replace() {
     if (copying_) return CopyIntoReached();  // a repeat of a copy that failed
-    if (mode_ != TMode::Replace || temporary_.empty()) return 0;
+    if (mode_ != TMode::Replace || (temporary_.empty() && !unnamed_)) return 0;
     if (reached_ >= 0) {
         // Only the file that was opened may be replaced: if the folder's entry is something
         // else by now, the text goes into the opened file.
@@ -317,22 +448,39 @@ int TOutputFile::Replace() {
         if (::fstat(reached_, &st) != 0) return errno;
         if (!EntryIs(target_, st)) return CopyIntoReached();
     }
-    int error = 0;
-    {
-        const TSignalsHeld held;
-        if (::rename(temporary_.c_str(), target_.c_str()) == 0) {
-            ForgetPendingTemporaryFile();
-            temporary_.clear();
-        } else {
-            error = errno;
-        }
-    }
+    const int error = NameTemporaryOnTarget();
     if (error == 0) {
+        if (finished_ >= 0) {
+            ::close(finished_);
+            finished_ = -1;
+        }
         CloseReached();
         return 0;
     }
-    if (reached_ >= 0 && RenameRefused(error)) return CopyIntoReached();
+    if (reached_ >= 0 && (RenameRefused(error) || NoRoom(error))) return CopyIntoReached();
     return error;
+}
+
+int TOutputFile::NameTemporaryOnTarget() {
+    // Signals held throughout: an unnamed file's temporary name lasts two calls.
+    const TSignalsHeld held;
+    if (unnamed_ && reached_ < 0) {
+        // A new file gets its name at once; that fails, rather than replaces, where a file of
+        // that name has appeared meanwhile, which the rename below then replaces as before.
+        const int error = LinkUnnamed(target_);
+        if (error == 0) {
+            unnamed_ = false;
+            return 0;
+        }
+        if (error != EEXIST || appendOnly_) return error;
+    }
+    if (unnamed_) {
+        if (const int error = LinkUnnamedTemporary()) return error;
+    }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return errno;
+    ForgetPendingTemporaryFile();
+    temporary_.clear();
+    return 0;
 }
 
 int TOutputFile::CopyIntoReached() {
@@ -347,10 +495,15 @@ int TOutputFile::CopyIntoReached() {
 }
 
 void TOutputFile::RemoveTemporary() {
-    if (fd_ >= 0 && !temporary_.empty()) {
+    if (fd_ >= 0 && (!temporary_.empty() || unnamed_)) {
         ::close(fd_);
         fd_ = -1;
     }
+    if (finished_ >= 0) {
+        ::close(finished_);
+        finished_ = -1;
+    }
+    unnamed_ = false;
     if (temporary_.empty()) return;
     const TSignalsHeld held;
     ::unlink(temporary_.c_str());

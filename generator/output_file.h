@@ -1,5 +1,7 @@
 // The generated file on its way to disk: a 128-byte text buffer in front of a temporary file
-// that takes the target's place only when everything has been written.
+// that takes the target's place only when everything has been written. The temporary file has
+// no name while it is written, where the file system can make such a file, so that nothing is
+// left of it when the process is killed.
 #pragma once
 
 #include <sys/stat.h>
@@ -20,8 +22,9 @@ class TOutputFile {
         Direct,   // straight to a target that is no regular file (a FIFO, a device)
     };
 
-    // `name` is the file's name as it goes to the file system.
-    explicit TOutputFile(std::string name);
+    // `name` is the file's name as it goes to the file system; `textSize`, when not 0, the
+    // number of bytes that will be written, for which room is reserved before the first write.
+    explicit TOutputFile(std::string name, std::size_t textSize = 0);
     ~TOutputFile();
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
@@ -58,7 +61,7 @@ class TOutputFile {
     TMode Mode() const { return mode_; }
     // The folder entry that is replaced, once known (where the opened file was found).
     const std::string& Target() const { return target_; }
-    // The temporary file while there is one.
+    // The temporary file's name while it has one (empty while it has none).
     const std::string& TemporaryName() const { return temporary_; }
 
   private:
@@ -66,20 +69,31 @@ class TOutputFile {
     int WriteInPlace();
     bool FindReachedEntry(const struct stat& reached);
     int CreateTemporary();
+    int CreateNamedTemporary();
+    int LinkUnnamed(const std::string& path) const;
+    int LinkUnnamedTemporary();
+    int NameTemporaryOnTarget();
     bool KeepAttributes(const struct stat& reached);
+    bool ReserveRoom();
     int CopyIntoReached();
     int Flush();
     int Rewrite(int fd);
-    int CloseKeepingACopy(int& fd);
+    int CloseKeepingACopy(int& fd, int* kept = nullptr);
     void RemoveTemporary();
     void CloseReached();
 
     std::string name_;
+    std::size_t textSize_ = 0;
     std::string target_;
     std::string temporary_;
     TMode mode_ = TMode::Replace;
     int fd_ = -1;       // where the text goes
     int reached_ = -1;  // the file that opening the name reached, while it is to be replaced
+    // A second descriptor of the finished unnamed temporary file, kept past the close, through
+    // which it gets its name.
+    int finished_ = -1;
+    bool unnamed_ = false;         // the temporary file has no name yet
+    bool appendOnly_ = false;      // the target's folder takes new names but removes none
     bool createdReached_ = false;  // the open made that file (a link to a missing file)
     bool closed_ = false;
     bool rewrite_ = false;     // a sync or close failed: a repeat writes the whole text again

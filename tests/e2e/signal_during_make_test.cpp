@@ -1,5 +1,5 @@
 // A signal that ends build/skelwright in the middle of Begin Make, in a real terminal: the make
-// is held in its sync (its hidden temporary file written beside an existing NAME.PAS, not yet put
+// is held in its sync (its temporary file written beside an existing NAME.PAS, not yet put
 // in its place) and the program is ended by SIGTERM, SIGHUP or SIGQUIT, or its terminal window is
 // closed. Each time the temporary file is gone, the old NAME.PAS is unchanged byte for byte and
 // the program died of the signal; where the terminal outlives it, the terminal is as it was.
@@ -15,6 +15,7 @@
 #include "e2e/run_steps.h"
 #include "e2e/sync_hold.h"
 #include "e2e/tmux_session.h"
+#include "support/unnamed_files.h"
 
 namespace fs = std::filesystem;
 
@@ -86,7 +87,7 @@ TEST_P(SignalDuringMake, LeavesTheOldFileAndNoTemporary) {
     TSyncHold hold(pid, tmux.Dir() / "strace.log");
     ASSERT_TRUE(hold.Attached()) << "strace did not attach";
     tmux.Keys({"M-b"});
-    ASSERT_TRUE(WaitUntilTrue([&] { return !TemporariesOf(work, kFileName).empty(); }))
+    ASSERT_TRUE(WaitUntilTrue([&] { return HoldsUnfinishedFile(pid, work.string(), kFileName); }))
         << "no temporary file showed beside " << kFileName << ":\n"
         << tmux.Screen();
     ASSERT_EQ(ReadFileBytes(work / kFileName), kOldText) << "the file was replaced too early";

@@ -41,16 +41,6 @@ bool WaitUntilTrue(const std::function<bool()>& done, std::chrono::milliseconds 
     return true;
 }
 
-std::vector<std::string> TemporariesOf(const fs::path& dir, const std::string& fileName) {
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("." + fileName + ".", 0) == 0) found.push_back(name);
-    }
-    return found;
-}
-
 bool TSyncHold::Available(std::string& why) {
     if (::access(kStrace, X_OK) == 0) return true;
     why =

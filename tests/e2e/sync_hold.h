@@ -1,6 +1,6 @@
 // TSyncHold: strace attached to a running build/skelwright, holding each of its fsync calls for
-// three seconds, so that a Begin Make stays in the middle (its hidden temporary file written, not
-// yet renamed) long enough to be interrupted; and, when the process is gone, how it ended.
+// three seconds, so that a Begin Make stays in the middle (its temporary file written, not yet
+// in its place) long enough to be interrupted; and, when the process is gone, how it ended.
 #pragma once
 
 #include <sys/types.h>
@@ -39,7 +39,3 @@ class TSyncHold {
 // Checks `done` every few milliseconds until it holds, at most `timeout`; whether it did.
 bool WaitUntilTrue(const std::function<bool()>& done,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
-
-// The hidden temporary files of a make of `fileName` in `dir` (".NAME.PAS.XXXXXX").
-std::vector<std::string> TemporariesOf(const std::filesystem::path& dir,
-                                       const std::string& fileName);

@@ -17,6 +17,7 @@
 #include "e2e/run_steps.h"
 #include "e2e/sync_hold.h"
 #include "support/temp_dir.h"
+#include "support/unnamed_files.h"
 
 namespace fs = std::filesystem;
 
@@ -73,8 +74,10 @@ TEST_P(TerminalGone, EndsOfSighupAndLeavesNoTemporary) {
         program.Type(
             "\x1b"
             "b");  // Alt-B: Begin Make
-        ASSERT_TRUE(WaitUntilTrue([&] { return !TemporariesOf(work.Path(), kFileName).empty(); }))
-            << "no temporary file showed beside " << kFileName;
+        ASSERT_TRUE(WaitUntilTrue([&] {
+            return HoldsUnfinishedFile(program.Pid(), work.Path(), kFileName);
+        })) << "no temporary file showed beside "
+            << kFileName;
     }
 
     program.CloseTerminal();

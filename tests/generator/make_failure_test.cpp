@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -22,6 +24,7 @@
 #include "support/private_mounts.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
+#include "support/unnamed_files.h"
 
 namespace {
 
@@ -83,15 +86,81 @@ void PlainFileAsFolder(const std::string& dir) {
     if (!WriteFile(dir + "/afile", "x")) ChildFail("afile");
 }
 
+// Ends the case early as skipped, with the reason.
+[[noreturn]] void SkipCase(const std::string& why);
+
 // Fills the 8 KiB file system: 8192 bytes of old file and filler together.
 void FullDisk(const std::string& dir) {
     if (!WriteFile(dir + "/fill", std::string(8192, 'f'))) ChildFail("fill");
 }
-void FullDiskWithOldFile(const std::string& dir) {
+// The old file takes one of the two pages; it is longer than the new text.
+void FullDiskWithLargerOldFile(const std::string& dir) {
     if (!WriteFile(dir + "/TVApp.PAS", std::string(4096, 'o')) ||
         !WriteFile(dir + "/fill", std::string(4096, 'f'))) {
         ChildFail("fill");
     }
+}
+// The same page, but the old file is shorter than the new text.
+void FullDiskWithSmallerOldFile(const std::string& dir) {
+    if (!WriteFile(dir + "/TVApp.PAS", kOldText) ||
+        !WriteFile(dir + "/fill", std::string(4096, 'f'))) {
+        ChildFail("fill");
+    }
+}
+
+// Takes every free inode of the file system (in a tmpfs of three: its root and two files).
+void NoFreeInode(const std::string& dir) {
+    for (int i = 0;; ++i) {
+        const std::string name = dir + "/fill" + std::to_string(i);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == ENOSPC) return;
+            ChildFail("fill");
+        }
+        ::close(fd);
+    }
+}
+void NoFreeInodeWithOldFile(const std::string& dir) {
+    OldFile(dir);
+    NoFreeInode(dir);
+}
+
+// The inode quota of nobody, the maker, used up by the old file and one more (the tmpfs
+// allows nobody two inodes).
+void InodeQuotaWithOldFile(const std::string& dir) {
+    OldFile(dir);
+    if (!WriteFile(dir + "/fill", "f") || ::chown((dir + "/TVApp.PAS").c_str(), kNobody, 0) != 0 ||
+        ::chown((dir + "/fill").c_str(), kNobody, 0) != 0 || ::chmod(dir.c_str(), 0777) != 0) {
+        ChildFail("quota setup");
+    }
+}
+
+// TVApp.PAS is a mount point: another file is mounted onto it, so no rename replaces it.
+void OldFileThatIsAMountPoint(const std::string& dir) {
+    OldFile(dir);
+    if (!WriteFile(dir + "/source.PAS", kOldText) ||
+        ::mount((dir + "/source.PAS").c_str(), (dir + "/TVApp.PAS").c_str(), nullptr, MS_BIND,
+                nullptr) != 0) {
+        ChildFail("bind mount");
+    }
+}
+
+// The folder takes new entries but lets none go (chattr +a).
+void AppendOnlyFolder(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) ChildFail("folder flags");
+    flags |= FS_APPEND_FL;
+    if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
+        SkipCase(std::string("the folder cannot be made append-only (needs root outside a user "
+                             "namespace, and a tmpfs that takes it): ") +
+                 std::strerror(errno));
+    }
+    ::close(fd);
+}
+void AppendOnlyFolderWithOldFile(const std::string& dir) {
+    OldFile(dir);
+    AppendOnlyFolder(dir);
 }
 
 // --- Limits, set in the child that makes --------------------------------------------------
@@ -105,11 +174,30 @@ void AsNobody() {
     }
 }
 
-void NoFreeHandle() {
+// Leaves `count` file descriptors free.
+void FreeHandles(int count) {
     const rlimit limit{64, 64};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ChildFail("RLIMIT_NOFILE");
-    while (::open("/dev/null", O_RDONLY) >= 0) {
+    std::vector<int> taken;
+    for (int fd = 0; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(fd);
+    for (int i = 0; i < count; ++i) {
+        ::close(taken.back());
+        taken.pop_back();
     }
+}
+void NoFreeHandle() {
+    FreeHandles(0);
+}
+// The old file and the temporary file open: no descriptor left for the close's second one.
+void TwoFreeHandles() {
+    FreeHandles(2);
+}
+void ThreeFreeHandles() {
+    FreeHandles(3);
+}
+
+void NoUnnamedFiles() {
+    if (const std::string why = RefuseUnnamedFiles(); !why.empty()) ChildFail(why);
 }
 
 void FileSizeLimit(rlim_t bytes) {
@@ -142,7 +230,21 @@ void RetryingPrompt() {
 
 // --- A private tmpfs ----------------------------------------------------------------------
 
-enum class TMount { None, Small, ReadOnly };
+enum class TMount { None, Small, ReadOnly, Roomy, ThreeInodes, InodeQuota };
+
+// The tmpfs options of each kind of mount.
+const char* MountOptions(TMount mount) {
+    switch (mount) {
+        case TMount::Roomy:
+            return "size=1m";
+        case TMount::ThreeInodes:
+            return "size=64k,nr_inodes=3";
+        case TMount::InodeQuota:
+            return "size=64k,usrquota,usrquota_inode_hardlimit=2";
+        default:
+            return "size=8k";
+    }
+}
 
 // Enters a mount namespace of our own (as root, or as root of a new user namespace) and puts a
 // tmpfs on `dir`. Returns an empty text, or why it cannot be done here.
@@ -193,12 +295,17 @@ std::vector<std::string> Fields(const std::string& wire) {
     return fields;
 }
 
+void SkipCase(const std::string& why) {
+    ChildWrite(Field("skip") + Field(why));
+    ::_exit(0);
+}
+
 // The case runs in a child that owns the mount (if any) and looks at the folder after the
 // make, which runs in a grandchild; the child sends back what it saw.
 TOutcome RunCase(const TFailureCase& c, const std::string& dir) {
     const TChildResult outer = RunInChild([&] {
         if (c.Mount != TMount::None) {
-            const std::string why = MountPrivateTmpfs(dir, "size=8k");
+            const std::string why = MountPrivateTmpfs(dir, MountOptions(c.Mount));
             if (!why.empty()) {
                 ChildWrite(Field("skip") + Field(why));
                 return;
@@ -258,8 +365,9 @@ TEST_P(MakeFailureTest, ReportsAndLeavesTheFolderAsItWas) {
     const TOutcome outcome = RunCase(c, dir.Path());
     ASSERT_EQ(outcome.Skip.rfind("child failed", 0), std::string::npos) << outcome.Skip;
     if (!outcome.Skip.empty()) {
-        GTEST_SKIP() << "needs a private tmpfs (root, or unprivileged user namespaces): "
-                     << outcome.Skip;
+        GTEST_SKIP() << "needs a private tmpfs (root, or unprivileged user namespaces) with "
+                     << MountOptions(c.Mount)
+                     << ", and what the case sets up there: " << outcome.Skip;
     }
     EXPECT_EQ(outcome.Make.Output, c.Output);
     EXPECT_EQ(outcome.Make.ExitCode, c.ExitCode);
@@ -267,8 +375,6 @@ TEST_P(MakeFailureTest, ReportsAndLeavesTheFolderAsItWas) {
     EXPECT_EQ(outcome.Files, c.Files) << "a temporary file left, or a file lost";
     EXPECT_EQ(outcome.TVAppPas, c.TVAppPas);
 }
-
-const std::string kOldBlock(4096, 'o');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MakeFailureTest,
@@ -384,15 +490,122 @@ INSTANTIATE_TEST_SUITE_P(
                      101,
                      {"fill"},
                      ""},
-        TFailureCase{"DiskFullOldFile",
+        // The text fits into the old file's blocks: it is written there.
+        TFailureCase{"DiskFullLargerOldFile",
                      "TVApp",
-                     FullDiskWithOldFile,
+                     FullDiskWithLargerOldFile,
+                     TMount::Small,
+                     NoLimit,
+                     "",
+                     0,
+                     {"TVApp.PAS", "fill"},
+                     FixtureText()},
+        TFailureCase{"DiskFullSmallerOldFile",
+                     "TVApp",
+                     FullDiskWithSmallerOldFile,
                      TMount::Small,
                      NoLimit,
                      WriteReport(101, 127),
                      101,
                      {"TVApp.PAS", "fill"},
-                     kOldBlock},
+                     kOldText},
+        // No room for one more folder entry: a new file is refused, an old one written in place.
+        TFailureCase{"NoFreeInode",
+                     "TVApp",
+                     NoFreeInode,
+                     TMount::ThreeInodes,
+                     NoLimit,
+                     Report(5, 1, 1),
+                     5,
+                     {"fill0", "fill1"},
+                     ""},
+        TFailureCase{"NoFreeInodeOldFile",
+                     "TVApp",
+                     NoFreeInodeWithOldFile,
+                     TMount::ThreeInodes,
+                     NoLimit,
+                     "",
+                     0,
+                     {"TVApp.PAS", "fill0"},
+                     FixtureText()},
+        TFailureCase{"InodeQuotaOldFile",
+                     "TVApp",
+                     InodeQuotaWithOldFile,
+                     TMount::InodeQuota,
+                     AsNobody,
+                     "",
+                     0,
+                     {"TVApp.PAS", "fill"},
+                     FixtureText()},
+        // The close goes through a second descriptor of the temporary file (kept open for a
+        // repeat, and to name the unnamed file); without one free the close says so.
+        TFailureCase{"MountPointTwoFreeHandles",
+                     "TVApp",
+                     OldFileThatIsAMountPoint,
+                     TMount::Roomy,
+                     TwoFreeHandles,
+                     Report(4, 3, 0xB4),
+                     4,
+                     {"TVApp.PAS", "source.PAS"},
+                     kOldText},
+        TFailureCase{"MountPointThreeFreeHandles",
+                     "TVApp",
+                     OldFileThatIsAMountPoint,
+                     TMount::Roomy,
+                     ThreeFreeHandles,
+                     "",
+                     0,
+                     {"TVApp.PAS", "source.PAS"},
+                     FixtureText()},
+        // A folder that removes no entry gets no temporary file that could stay there.
+        TFailureCase{"AppendOnlyFolderNewFile",
+                     "TVApp",
+                     AppendOnlyFolder,
+                     TMount::Roomy,
+                     NoLimit,
+                     "",
+                     0,
+                     {"TVApp.PAS"},
+                     FixtureText()},
+        TFailureCase{"AppendOnlyFolderOldFile",
+                     "TVApp",
+                     AppendOnlyFolderWithOldFile,
+                     TMount::Roomy,
+                     NoLimit,
+                     "",
+                     0,
+                     {"TVApp.PAS"},
+                     FixtureText()},
+        TFailureCase{"AppendOnlyFolderNewFileTooLarge",
+                     "TVApp",
+                     AppendOnlyFolder,
+                     TMount::Roomy,
+                     SizeLimitInSecondBuffer,
+                     WriteReport(101, 255),
+                     101,
+                     {},
+                     ""},
+        // Written in place: what reached the file before the failure stays, as for any
+        // file written in place.
+        TFailureCase{"AppendOnlyFolderOldFileTooLarge",
+                     "TVApp",
+                     AppendOnlyFolderWithOldFile,
+                     TMount::Roomy,
+                     SizeLimitInSecondBuffer,
+                     WriteReport(101, 255),
+                     101,
+                     {"TVApp.PAS"},
+                     FixtureText().substr(0, 200)},
+        // Where only a named temporary file could be made, none is: it could not go again.
+        TFailureCase{"AppendOnlyFolderNewFileNoUnnamedFiles",
+                     "TVApp",
+                     AppendOnlyFolder,
+                     TMount::Roomy,
+                     NoUnnamedFiles,
+                     Report(5, 1, 1),
+                     5,
+                     {},
+                     ""},
         TFailureCase{"ReadOnlyFileSystem",
                      "TVApp",
                      NoSetup,

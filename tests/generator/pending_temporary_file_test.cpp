@@ -1,9 +1,11 @@
 // A fatal signal in the middle of Begin Make leaves neither the hidden temporary file nor a
 // changed NAME.PAS behind: a handler of the program's own calls RemovePendingTemporaryFile, and
 // where the signal has its default disposition the make's own handler does it and the program
-// still dies of the signal. An ignored signal stays ignored.
+// still dies of the signal. An ignored signal stays ignored. Where the file system makes files
+// without a name, the text is written into one, so that even SIGKILL leaves nothing behind.
 #include "generator/pending_temporary_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -22,6 +24,7 @@
 #include "support/child_process.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
+#include "support/unnamed_files.h"
 
 extern char** environ;
 
@@ -34,13 +37,6 @@ const std::string kOldText = "old text\r\n";
 void RemoveAndEnd(int) {
     RemovePendingTemporaryFile();
     ::_exit(kHandled);
-}
-
-bool HasTemporary(const std::string& dir) {
-    for (const std::string& name : ListDir(dir)) {
-        if (name.rfind(".TVApp.PAS.", 0) == 0) return true;
-    }
-    return false;
 }
 
 bool Traced(pid_t pid) {
@@ -63,13 +59,44 @@ bool WaitFor(Condition done) {
 // What the signal is set to when the make starts.
 enum class TDisposition { OwnHandler, Default, Ignored };
 
+// The temporary file: without a name where the file system can make one, or (as on a file
+// system that cannot) a hidden name from the start.
+enum class TTemporary { Unnamed, Named };
+
 struct TSignalCase {
     int Signal;
     TDisposition Disposition;
+    TTemporary Temporary = TTemporary::Named;
 };
 
+std::string CaseName(const TSignalCase& c) {
+    static const char* const kKinds[] = {"OwnHandler", "Default", "Ignored"};
+    return std::string(sigabbrev_np(c.Signal)) + kKinds[static_cast<int>(c.Disposition)] +
+           (c.Temporary == TTemporary::Unnamed ? "Unnamed" : "");
+}
+
 void PrintTo(const TSignalCase& c, std::ostream* os) {
-    *os << sigabbrev_np(c.Signal) << " " << static_cast<int>(c.Disposition);
+    *os << CaseName(c);
+}
+
+// Starts strace on `pid`, tracing fsync and acting on it as `inject` says; the tracer's pid, or
+// -1. Returns once the tracer traces `pid` (or gave up after ten seconds: see Traced).
+pid_t StartTracer(pid_t pid, const std::string& inject) {
+    std::vector<std::string> words = {"strace", "-qq",
+                                      "-o",     "/dev/null",
+                                      "-e",     "trace=fsync",
+                                      "-e",     "inject=fsync:" + inject,
+                                      "-p",     std::to_string(pid)};
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t tracer = -1;
+    if (::posix_spawn(&tracer, "/usr/bin/strace", nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    WaitFor([&] { return Traced(pid); });
+    return tracer;
 }
 
 class PendingTemporaryFileTest : public ::testing::TestWithParam<TSignalCase> {};
@@ -94,6 +121,9 @@ TEST_P(PendingTemporaryFileTest, SignalMidMakeLeavesNoTemporaryFile) {
                                                                       : SIG_IGN;
         sigemptyset(&action.sa_mask);
         ::sigaction(c.Signal, &action, nullptr);
+        if (c.Temporary == TTemporary::Named) {
+            if (const std::string why = RefuseUnnamedFiles(); !why.empty()) ChildFail(why);
+        }
         char ch = 0;
         if (::read(go[0], &ch, 1) != 1) ChildFail("go");
         if (::chdir(dir.Path().c_str()) != 0) ChildFail("chdir");
@@ -105,23 +135,14 @@ TEST_P(PendingTemporaryFileTest, SignalMidMakeLeavesNoTemporaryFile) {
 
     // strace holds each fsync of the maker for three seconds: the signal comes while the text
     // is written or synced, before the rename.
-    const std::string pid = std::to_string(maker.Pid);
-    std::vector<std::string> words = {"strace", "-qq",
-                                      "-o",     "/dev/null",
-                                      "-e",     "trace=fsync",
-                                      "-e",     "inject=fsync:delay_enter=3000000",
-                                      "-p",     pid};
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t tracer = -1;
-    ASSERT_EQ(::posix_spawn(&tracer, "/usr/bin/strace", nullptr, nullptr, argv.data(), environ), 0);
-    const bool traced = WaitFor([&] { return Traced(maker.Pid); });
+    const pid_t tracer = StartTracer(maker.Pid, "delay_enter=3000000");
+    ASSERT_GT(tracer, 0);
+    const bool traced = Traced(maker.Pid);
 
     ASSERT_EQ(::write(go[1], "g", 1), 1);
     ::close(go[1]);
-    const bool pending = traced && WaitFor([&] { return HasTemporary(dir.Path()); });
+    const bool pending =
+        traced && WaitFor([&] { return HoldsUnfinishedFile(maker.Pid, dir.Path(), "TVApp.PAS"); });
     ::kill(maker.Pid, c.Signal);
     const TChildResult result = WaitChild(maker);
     int status = 0;
@@ -148,22 +169,82 @@ TEST_P(PendingTemporaryFileTest, SignalMidMakeLeavesNoTemporaryFile) {
     }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<TSignalCase>& info) {
-    static const char* const kKinds[] = {"OwnHandler", "Default", "Ignored"};
-    return std::string(sigabbrev_np(info.param.Signal)) +
-           kKinds[static_cast<int>(info.param.Disposition)];
+INSTANTIATE_TEST_SUITE_P(
+    Signals, PendingTemporaryFileTest,
+    ::testing::Values(
+        TSignalCase{SIGTERM, TDisposition::OwnHandler},
+        TSignalCase{SIGHUP, TDisposition::OwnHandler},
+        TSignalCase{SIGQUIT, TDisposition::OwnHandler}, TSignalCase{SIGTERM, TDisposition::Default},
+        TSignalCase{SIGHUP, TDisposition::Default}, TSignalCase{SIGQUIT, TDisposition::Default},
+        TSignalCase{SIGINT, TDisposition::Default}, TSignalCase{SIGHUP, TDisposition::Ignored},
+        TSignalCase{SIGTERM, TDisposition::OwnHandler, TTemporary::Unnamed},
+        TSignalCase{SIGTERM, TDisposition::Default, TTemporary::Unnamed},
+        TSignalCase{SIGHUP, TDisposition::Ignored, TTemporary::Unnamed}),
+    [](const ::testing::TestParamInfo<TSignalCase>& info) { return CaseName(info.param); });
+
+// SIGKILL cannot be caught, so no handler can remove a named temporary file: killed while its
+// text is synced, before the text has a name, a make leaves the folder as it was.
+struct TKillCase {
+    const char* Label;
+    bool OldFile;  // TVApp.PAS exists before the make
+};
+
+void PrintTo(const TKillCase& c, std::ostream* os) {
+    *os << c.Label;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, PendingTemporaryFileTest,
-                         ::testing::Values(TSignalCase{SIGTERM, TDisposition::OwnHandler},
-                                           TSignalCase{SIGHUP, TDisposition::OwnHandler},
-                                           TSignalCase{SIGQUIT, TDisposition::OwnHandler},
-                                           TSignalCase{SIGTERM, TDisposition::Default},
-                                           TSignalCase{SIGHUP, TDisposition::Default},
-                                           TSignalCase{SIGQUIT, TDisposition::Default},
-                                           TSignalCase{SIGINT, TDisposition::Default},
-                                           TSignalCase{SIGHUP, TDisposition::Ignored}),
-                         CaseName);
+class KilledMakeTest : public ::testing::TestWithParam<TKillCase> {};
+
+TEST_P(KilledMakeTest, LeavesTheFolderAsItWas) {
+    const TKillCase& c = GetParam();
+    if (::access("/usr/bin/strace", X_OK) != 0) {
+        GTEST_SKIP() << "strace is not installed: nothing here can kill the make in its sync";
+    }
+    TTempDir dir;
+    const int probe = ::open(dir.Path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (probe < 0) {
+        GTEST_SKIP() << "the temporary folder's file system makes no file without a name ("
+                     << std::strerror(errno) << "): there a killed make keeps its named one";
+    }
+    ::close(probe);
+    if (c.OldFile) {
+        ASSERT_TRUE(WriteFile(dir / "TVApp.PAS", kOldText));
+    }
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    TChild maker = StartChild([&] {
+        ::close(go[1]);
+        ::alarm(60);
+        char ch = 0;
+        if (::read(go[0], &ch, 1) != 1) ChildFail("go");
+        if (::chdir(dir.Path().c_str()) != 0) ChildFail("chdir");
+        TProgramInfoRec rec;
+        RunMakeProgram(rec, kYear);
+    });
+    ::close(go[0]);
+    ASSERT_GT(maker.Pid, 0);
+    // strace sends SIGKILL as the maker enters its fsync: the whole text is written by then.
+    const pid_t tracer = StartTracer(maker.Pid, "signal=SIGKILL");
+    ASSERT_GT(tracer, 0);
+    const bool traced = Traced(maker.Pid);
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
+    const TChildResult result = WaitChild(maker);
+    int status = 0;
+    ::waitpid(tracer, &status, 0);
+
+    ASSERT_TRUE(traced) << "strace did not attach";
+    EXPECT_EQ(result.Signal, SIGKILL) << "exit " << result.ExitCode << ": " << result.Output;
+    EXPECT_EQ(ListDir(dir.Path()),
+              c.OldFile ? std::vector<std::string>{"TVApp.PAS"} : std::vector<std::string>{});
+    if (c.OldFile) {
+        EXPECT_EQ(ReadFile(dir / "TVApp.PAS"), kOldText);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, KilledMakeTest,
+                         ::testing::Values(TKillCase{"OldFile", true}, TKillCase{"NewFile", false}),
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 // The dispositions as the child found them, one letter per signal: D default, I ignored, H a
 // handler. Safe in an exit hook (no allocation).
