@@ -629,6 +629,9 @@ void TTerminalDriver::TImpl::ReleaseForReport() {
                 std::string picture;
                 Writer.Forget();
                 Writer.Update(TScreenBuffer(), Last, ScreenSize, {}, false, picture);
+                // The picture sets the cursor and the attributes: they are given back after it,
+                // also where the report came before the first frame.
+                g.Taken.fetch_or(kDrawing);
                 WriteAll(Tty, picture);
             } catch (const std::bad_alloc&) {
             }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "shared/run_error.h"
+#include "terminal/failing_allocations.h"
 #include "terminal/pty_child.h"
 
 namespace {
@@ -834,6 +835,41 @@ std::string ModesLeftBy(std::string_view bytes) {
            " cursorkeys=" + value(1, "0") + " keypad=" + (keypad ? "1" : "0") +
            " mouse=" + value(1002, "0") + "/" + value(1006, "0") +
            " alt-keys=" + value(1036, "as found");
+}
+
+// Memory running out at each allocation in turn while the terminal is taken and two frames of
+// different sizes are drawn (the first N allocations succeed, every one after fails, as when the
+// heap is exhausted): the run ends with the heap's report, and whatever had been changed on the
+// terminal by then is given back.
+TEST(TerminalDriver, MemoryRunningOutAtAnyAllocationGivesTheTerminalBack) {
+    const std::string plain = ModesLeftBy("");
+    for (long succeeding = 0;; ++succeeding) {
+        TPtyChild child({80, 25, XtermUtf8()}, [succeeding] {
+            InstallHeapErrorHandler();
+            AddExitHook(TTerminalDriver::ReleaseForReport);
+            FailAllocationsAfter(succeeding);
+            auto driver = OpenOrReport();
+            if (driver) {
+                driver->Flush(SampleFrame(driver->Size()), {}, false);
+                driver->Flush(SampleFrame({100, 30}), {}, false);
+            }
+            FailAllocationsAfter(-1);
+            Say(driver ? "done" : "not open");
+            return 0;
+        });
+        const int status = child.Wait();
+        ASSERT_TRUE(WIFEXITED(status)) << "after " << succeeding << ": wait status " << status;
+        if (WEXITSTATUS(status) == 0 && child.Stdout() == "done\n") break;  // memory enough
+        EXPECT_EQ(WEXITSTATUS(status), 203) << "after " << succeeding << " allocations";
+        EXPECT_EQ(child.Stdout(), "Runtime error 203 at 00CB:0000.\r\n")
+            << "after " << succeeding << " allocations";
+        EXPECT_EQ(ModesText(child.Modes()), ModesText(child.InitialModes()))
+            << "after " << succeeding << " allocations";
+        EXPECT_EQ(ModesLeftBy(child.Terminal()), plain)
+            << "after " << succeeding
+            << " allocations: " << testing::PrintToString(child.Terminal());
+        if (HasFailure()) break;
+    }
 }
 
 // A SIGTERM at many moments around the start and around the end: whatever the driver had
