@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <new>
 #include <string>
@@ -43,6 +44,16 @@ constexpr char kMetaEscapeBack[] = "\x1b[?1036r";
 constexpr char kCancel[] = "\x18";
 
 constexpr int kDefaultEscDelayMs = 50;
+
+// The give-back on the way out (an ending signal, the failure report) waits at most this long
+// for a terminal that takes no more bytes (a frozen window, output suspended by XOFF); what it
+// has not taken by then is dropped, and the modes are put back all the same.
+constexpr std::int64_t kGiveBackMs = 2000;
+
+// The stack the ending signals' handlers run on, so that a fault that overflowed the program's
+// own stack still finds room to give the terminal back.
+constexpr std::size_t kHandlerStackSize = std::size_t{64} * 1024;
+alignas(16) char handlerStack[kHandlerStackSize];
 
 // What the driver changes on the terminal, in the order it takes them; they are given back in
 // the reverse order, each only if it is recorded as taken.
@@ -106,16 +117,50 @@ struct TSignalState {
     std::array<struct sigaction, NSIG> Previous{};  // restored at the end
     std::array<bool, NSIG> Installed{};
     std::atomic<void (*)()> Cleanup{nullptr};
+    // While the give-back on the way out runs: when its time is up (CLOCK_MONOTONIC, in ns);
+    // 0 otherwise, and then writes wait for the terminal as long as it takes.
+    std::int64_t WriteDeadlineNs = 0;
+    bool OwnHandlerStack = false;  // the handlers' stack is ours (not a sanitizer's)
 };
 TSignalState g;
 
 static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
+// Async-signal-safe, as clock_gettime is.
+std::int64_t MonotonicNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// After a write that the terminal refused for now (EAGAIN): waits until it takes bytes again,
+// while the give-back's time lasts. `refusedAgain`: the last wait said it would take them and it
+// did not (a terminal whose output is suspended looks writable), so it pauses a little first.
+bool WaitWritable(int fd, bool refusedAgain) {
+    if (g.WriteDeadlineNs == 0) return false;
+    if (refusedAgain) {
+        const timespec pause{0, 1'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+    const std::int64_t leftNs = g.WriteDeadlineNs - MonotonicNs();
+    if (leftNs <= 0) return false;
+    pollfd out{fd, POLLOUT, 0};
+    const int ready = ::poll(&out, 1, static_cast<int>(leftNs / 1'000'000 + 1));
+    return ready > 0 || (ready < 0 && errno == EINTR);
+}
+
 bool WriteAll(int fd, const char* bytes, std::size_t length) {
+    bool refused = false;
     while (length > 0) {
         const ssize_t n = ::write(fd, bytes, length);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            if (!WaitWritable(fd, refused)) return false;
+            refused = true;
+            continue;
+        }
         if (n <= 0) return false;
+        refused = false;
         bytes += n;
         length -= static_cast<std::size_t>(n);
     }
@@ -161,10 +206,32 @@ void GiveBackModes() {
     g.Taken.fetch_and(~unsigned{kRawModes});
 }
 
+// For the give-back on the way out: the terminal's writes do not block, and all of them end
+// within kGiveBackMs of the first such give-back (one in a signal handler that interrupted the
+// failure report's keeps the report's time). Async-signal-safe.
+class TBoundedWrites {
+  public:
+    TBoundedWrites() : flags_(::fcntl(g.Tty, F_GETFL)), previousDeadline_(g.WriteDeadlineNs) {
+        if (flags_ >= 0) ::fcntl(g.Tty, F_SETFL, flags_ | O_NONBLOCK);
+        if (g.WriteDeadlineNs == 0) g.WriteDeadlineNs = MonotonicNs() + kGiveBackMs * 1'000'000;
+    }
+    ~TBoundedWrites() {
+        g.WriteDeadlineNs = previousDeadline_;
+        if (flags_ >= 0) ::fcntl(g.Tty, F_SETFL, flags_);
+    }
+    TBoundedWrites(const TBoundedWrites&) = delete;
+    TBoundedWrites& operator=(const TBoundedWrites&) = delete;
+
+  private:
+    int flags_;
+    std::int64_t previousDeadline_;
+};
+
 // From a signal handler: the terminal as found, the picture kept where there is no alternate
 // screen to leave.
 void GiveBackNow() {
     if (g.Taken.load() == 0) return;
+    TBoundedWrites bounded;
     WriteAll(g.Tty, kCancel, sizeof kCancel - 1);
     GiveBackSteps(kMouse, kDrawing);
     if (g.Taken.load() & kOwnScreen) {
@@ -241,7 +308,27 @@ void Install(int sig, const struct sigaction& action) {
     g.Installed[index] = true;
 }
 
+// The ending signals' handlers get a stack of their own, unless one is set up already (a
+// sanitizer's, which is kept).
+void InstallHandlerStack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+    stack_t ours{};
+    ours.ss_sp = handlerStack;
+    ours.ss_size = sizeof handlerStack;
+    g.OwnHandlerStack = sigaltstack(&ours, nullptr) == 0;
+}
+
+void RemoveHandlerStack() {
+    if (!g.OwnHandlerStack) return;
+    stack_t none{};
+    none.ss_flags = SS_DISABLE;
+    sigaltstack(&none, nullptr);
+    g.OwnHandlerStack = false;
+}
+
 void InstallSignalHandlers() {
+    InstallHandlerStack();
     const std::vector<int> ending = EndingSignals();
     sigemptyset(&g.Blockable);
     for (const int sig : ending) {
@@ -262,7 +349,7 @@ void InstallSignalHandlers() {
 
     struct sigaction end {};
     end.sa_sigaction = OnEndingSignal;
-    end.sa_flags = SA_SIGINFO;
+    end.sa_flags = SA_SIGINFO | SA_ONSTACK;
     // One handler at a time: a second signal waits until the first has given the terminal back.
     end.sa_mask = g.Blockable;
     for (const int sig : kNotifySignals) sigaddset(&end.sa_mask, sig);
@@ -281,6 +368,7 @@ void RestoreSignalHandlers() {
         sigaction(static_cast<int>(sig), &g.Previous[sig], nullptr);
         g.Installed[sig] = false;
     }
+    RemoveHandlerStack();
 }
 
 std::int64_t NowMs() {
@@ -542,6 +630,9 @@ void TTerminalDriver::TImpl::ReleaseForReport() {
                 std::string picture;
                 Writer.Forget();
                 Writer.Update(TScreenBuffer(), Last, ScreenSize, {}, false, picture);
+                // The picture sets the cursor and the attributes: they are given back after it,
+                // also where the report came before the first frame.
+                g.Taken.fetch_or(kDrawing);
                 WriteAll(Tty, picture);
             } catch (const std::bad_alloc&) {
             }
@@ -691,12 +782,14 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(int tty, std::string& err
     impl->LearnTerminal();
     impl->BuildKeepPicture();
     impl->BuildDecoder();
-    InstallSignalHandlers();
-    impl->HandlersInstalled = true;
-    impl->TakeModes();
-
+    // In place before the terminal changes, so that a failure report from here on (memory
+    // running out while the modes are taken, say) finds the driver and gives the terminal back.
     std::unique_ptr<TTerminalDriver> driver(new TTerminalDriver(std::move(impl)));
-    instance = driver->impl_.get();
+    TImpl& d = *driver->impl_;
+    instance = &d;
+    InstallSignalHandlers();
+    d.HandlersInstalled = true;
+    d.TakeModes();
     return driver;
 }
 
@@ -711,7 +804,9 @@ void TTerminalDriver::ReleaseForReport() {
     if (instance == nullptr) return;
     // Held from here to the end of the process, which prints the report and exits.
     pthread_sigmask(SIG_BLOCK, &g.Blockable, nullptr);
-    if (g.Taken.load() != 0) instance->ReleaseForReport();
+    if (g.Taken.load() == 0) return;
+    TBoundedWrites bounded;
+    instance->ReleaseForReport();
 }
 
 void TTerminalDriver::SetSignalCleanup(void (*cleanup)()) {
@@ -731,7 +826,17 @@ void TTerminalDriver::Flush(const TScreenBuffer& frame, TPoint cursor, bool curs
     d.LastCursor = cursor;
     d.LastCursorVisible = cursorVisible;
     d.Draw(d.Last, frame);
-    d.Last = frame;
+    if (d.Last.Width() == frame.Width() && d.Last.Height() == frame.Height()) {
+        d.Last = frame;  // copied in place: nothing to allocate
+        return;
+    }
+    // A new size needs memory. Were it to run out in the middle of the copy, the failure
+    // report's exit hook would find the new size without its cells and draw past them: the old
+    // frame goes first, and the copy takes its place only once whole. Without it the report
+    // leaves the last picture out.
+    d.Last = TScreenBuffer();
+    TScreenBuffer copy = frame;
+    d.Last = std::move(copy);
 }
 
 TEvent TTerminalDriver::GetEvent() {

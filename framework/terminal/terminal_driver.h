@@ -41,6 +41,7 @@ class TTerminalDriver final : public TScreenDriver {
     // below it. Signals that would end the process stay blocked, so that the report is printed
     // whole. Does nothing when no driver holds the terminal, or when it has been given back.
     // Allocates nothing that must succeed: without memory for the picture only it is left out.
+    // Its writes wait at most 2 s in all for a terminal that takes nothing; the rest is dropped.
     static void ReleaseForReport();
     // `cleanup` runs in the handler of any signal that ends the process while a driver holds
     // the terminal, after the terminal has been given back and before the process dies; it must

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -130,6 +132,13 @@ void TPtyChild::Resize(int width, int height) const {
     ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
+void TPtyChild::StopOutput() const {
+    const int slave = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) return;
+    ::tcflow(slave, TCOOFF);
+    ::close(slave);
+}
+
 void TPtyChild::Resume() const {
     [[maybe_unused]] const ssize_t n = ::write(resumeFd_, "c", 1);
 }
@@ -197,6 +206,48 @@ int TPtyChild::Wait(std::chrono::milliseconds timeout) {
     }
     exited_ = true;
     return status;
+}
+
+int TPtyChild::WaitUnread(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) return -1;
+        char bytes[4096];
+        pollfd out{stdoutEnded_ ? -1 : stdoutFd_, POLLIN, 0};
+        if (::poll(&out, 1, 10) > 0) {
+            const ssize_t n = ::read(stdoutFd_, bytes, sizeof bytes);
+            if (n > 0) {
+                stdout_.append(bytes, static_cast<std::size_t>(n));
+            } else {
+                stdoutEnded_ = true;
+            }
+        }
+    }
+    exited_ = true;
+    return status;
+}
+
+bool TPtyChild::WaitUntilSleeping(std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const std::string path = "/proc/" + std::to_string(pid_) + "/stat";
+    // Asleep at every look for a fifth of a second: not a moment's wait, but a blocked call.
+    constexpr int kLooks = 20;
+    int asleep = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(path);
+        std::string line;
+        if (!std::getline(in, line)) return false;
+        // The state follows the parenthesised name.
+        const std::size_t paren = line.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= line.size()) return false;
+        const char state = line[paren + 2];
+        if (state == 'Z' || state == 'X') return false;
+        asleep = state == 'S' ? asleep + 1 : 0;
+        if (asleep == kLooks) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 std::string ModesText(const termios& modes) {

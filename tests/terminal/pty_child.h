@@ -39,6 +39,8 @@ class TPtyChild {
     void Type(std::string_view bytes) const;
     // Changes the terminal's size (the child gets SIGWINCH).
     void Resize(int width, int height) const;
+    // Suspends the terminal's output, as XOFF (Ctrl-S) does: the child's writes to it wait.
+    void StopOutput() const;
     // Continues the stopped child (JobControl only).
     void Resume() const;
     // The terminal's foreground process group (the body's, once it has taken the terminal).
@@ -52,6 +54,12 @@ class TPtyChild {
                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Waits for the end, reading all output; the waitpid status, or -1 on time-out.
     int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Waits for the end without reading the terminal, as a terminal that stopped reading (its
+    // output stays unread; standard output is still read). The waitpid status, or -1.
+    int WaitUnread(std::chrono::milliseconds timeout);
+    // Waits until the child has been asleep in the kernel for a while (blocked in a write, say).
+    // False if it ends or the time runs out first.
+    bool WaitUntilSleeping(std::chrono::milliseconds timeout) const;
 
     const std::string& Terminal() const { return terminal_; }
     const std::string& Stdout() const { return stdout_; }

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "shared/run_error.h"
+#include "terminal/failing_allocations.h"
 #include "terminal/pty_child.h"
 
 namespace {
@@ -443,15 +446,52 @@ TEST_P(TerminalFatalSignal, GivesTheTerminalBackAndDiesOfTheSignal) {
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalFatalSignal, ::testing::ValuesIn(SignalCases()),
                          [](const auto& info) { return info.param.Name; });
 
-TEST(TerminalDriver, RealCrashGivesTheTerminalBackFirst) {
-    TPtyChild child({80, 25, XtermUtf8()}, [] {
+// Real faults, which the sanitizers do not see coming: the terminal is given back first, also
+// when the fault is a stack overflow and there is no stack left for the handler on the one
+// that overflowed.
+volatile std::size_t neverReached = SIZE_MAX;
+
+std::size_t Recurse(std::size_t depth) {
+    volatile char block[1024];
+    block[0] = static_cast<char>(depth);
+    if (depth == neverReached) return 0;
+    return Recurse(depth + 1) + static_cast<std::size_t>(block[0]);
+}
+
+struct CrashCase {
+    const char* Name;
+    void (*Crash)();
+};
+
+void PrintTo(const CrashCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+const CrashCase kCrashCases[] = {
+    {"WriteToReadOnlyPage",
+     [] {
+         void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+         *static_cast<volatile int*>(page) = 1;
+     }},
+    {"StackOverflow",
+     [] {
+         // A stack of 1 MB, whatever the limit the tests were started with.
+         const rlimit stack{1 << 20, 1 << 20};
+         ::setrlimit(RLIMIT_STACK, &stack);
+         Recurse(0);
+     }},
+};
+
+class TerminalCrash : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(TerminalCrash, GivesTheTerminalBackFirst) {
+    const CrashCase& c = GetParam();
+    TPtyChild child({80, 25, XtermUtf8()}, [&c] {
         auto driver = OpenOrReport();
         if (!driver) return 3;
         driver->Flush(SampleFrame(driver->Size()), {}, false);
         Say("ready");
-        // A write to a read-only page: a fault the sanitizers do not see coming.
-        void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        *static_cast<volatile int*>(page) = 1;
+        c.Crash();
         return 0;
     });
     ASSERT_TRUE(child.WaitForTerminal("Hello"));
@@ -463,6 +503,77 @@ TEST(TerminalDriver, RealCrashGivesTheTerminalBackFirst) {
         << status;
     EXPECT_TRUE(GaveTheTerminalBack(child, mark));
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, TerminalCrash, ::testing::ValuesIn(kCrashCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A frame whose every cell differs from its neighbours in glyph and colours: megabytes to write,
+// more than a terminal holds unread.
+TScreenBuffer BusyFrame(TPoint size) {
+    TScreenBuffer frame(size.x, size.y);
+    for (int y = 0; y < size.y; ++y) {
+        for (int x = 0; x < size.x; ++x) {
+            frame.At(x, y) = {static_cast<std::uint8_t>('A' + (x + y) % 26),
+                              static_cast<std::uint8_t>((x * 7 + y * 3) % 256)};
+        }
+    }
+    return frame;
+}
+
+// A signal that ends the program, while the program writes to a terminal that takes nothing
+// any more (its output suspended, or a reader that stopped reading): the give-back drops what
+// the terminal does not take, the modes are put back, and the process dies of the signal all
+// the same.
+struct UnreadCase {
+    std::string Name;
+    bool OutputStopped;  // else the terminal fills up, unread
+    int Signal;
+};
+
+void PrintTo(const UnreadCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+std::vector<UnreadCase> UnreadCases() {
+    std::vector<UnreadCase> cases;
+    for (const bool stopped : {true, false}) {
+        for (const auto& [name, sig] :
+             {std::pair{"Term", SIGTERM}, std::pair{"Hup", SIGHUP}, std::pair{"Quit", SIGQUIT}}) {
+            cases.push_back(
+                {std::string(stopped ? "OutputStopped_" : "NobodyReads_") + name, stopped, sig});
+        }
+    }
+    return cases;
+}
+
+class TerminalNotRead : public ::testing::TestWithParam<UnreadCase> {};
+
+TEST_P(TerminalNotRead, EndingSignalStillEnds) {
+    const UnreadCase& c = GetParam();
+    TPtyChild child({400, 200, XtermUtf8()}, [] {
+        auto driver = OpenWithCleanup();
+        if (!driver) return 3;
+        const TScreenBuffer frame = BusyFrame(driver->Size());
+        Say("ready");
+        driver->Flush(frame, {}, false);
+        Say("drawn");
+        return 0;
+    });
+    ASSERT_TRUE(child.WaitForStdout("ready")) << child.Stdout();
+    if (c.OutputStopped) child.StopOutput();
+    // From here on nobody reads the terminal: the write of the frame waits.
+    ASSERT_TRUE(child.WaitUntilSleeping(std::chrono::seconds(10)));
+    ::kill(child.Pid(), c.Signal);
+    const int status = child.WaitUnread(std::chrono::seconds(10));
+    ASSERT_NE(status, -1) << "still running 10 s after the signal";
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), c.Signal);
+    EXPECT_EQ(child.Stdout(), "ready\ncleanup after the terminal\n");
+    EXPECT_EQ(ModesText(child.Modes()), ModesText(child.InitialModes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalNotRead, ::testing::ValuesIn(UnreadCases()),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST(TerminalDriver, IgnoresSigint) {
     TPtyChild child({80, 25, XtermUtf8()}, [] {
@@ -519,6 +630,90 @@ TEST(TerminalDriver, FailureReportFollowsTheLastPicture) {
     EXPECT_NE(all.find("\x1b[25;1H\r", again), std::string::npos) << testing::PrintToString(all);
     EXPECT_EQ(all.substr(all.size() - 2), "\r\n");
 }
+
+// Whether AddressSanitizer is built in: GCC says so with a macro, clang with a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The address space the process uses now, from /proc/self/status (VmSize), in bytes.
+std::size_t AddressSpaceUsed() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    std::size_t kib = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmSize: %zu kB", &kib) == 1) break;
+    }
+    std::fclose(status);
+    return kib * 1024;
+}
+
+// Memory runs out while a frame of the terminal's size is drawn and stored: with room for less
+// than a copy of the frame the run ends with the heap's report and the terminal given back (the
+// last picture left out where it cannot be drawn whole); with room for it the frame is drawn.
+struct OutOfMemoryCase {
+    const char* Name;
+    int Width, Height;
+    double FramesOfRoom;  // the address space left, in frames' worth of cells
+    bool Drawn;           // else the report
+};
+
+void PrintTo(const OutOfMemoryCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class TerminalOutOfMemory : public ::testing::TestWithParam<OutOfMemoryCase> {};
+
+TEST_P(TerminalOutOfMemory, EndsWithTheReportAndGivesTheTerminalBack) {
+    if (kAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer ignores RLIMIT_AS and reserves its own memory; the heap "
+                        "never reports exhaustion to the program";
+    }
+    const OutOfMemoryCase& c = GetParam();
+    TPtyChild child({c.Width, c.Height, XtermUtf8()}, [&c] {
+        InstallHeapErrorHandler();
+        AddExitHook(TTerminalDriver::ReleaseForReport);
+        auto driver = OpenOrReport();
+        if (!driver) return 3;
+        const TScreenBuffer frame = SampleFrame(driver->Size());
+        Say("ready");
+        const auto room = static_cast<std::size_t>(c.FramesOfRoom * c.Width * c.Height *
+                                                   static_cast<double>(sizeof(TCell)));
+        const std::size_t limit = AddressSpaceUsed() + room;
+        const rlimit cap{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &cap) != 0) return 4;
+        driver->Flush(frame, {}, false);
+        Say("drawn");
+        return 0;
+    });
+    const int status = child.Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    if (c.Drawn) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(child.Stdout(), "ready\ndrawn\n");
+    } else {
+        EXPECT_EQ(WEXITSTATUS(status), 203);
+        EXPECT_EQ(child.Stdout(), "ready\nRuntime error 203 at 00CB:0000.\r\n");
+    }
+    EXPECT_TRUE(GaveTheTerminalBack(child, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TerminalOutOfMemory,
+    ::testing::Values(OutOfMemoryCase{"Largest_HalfAFrame", 4096, 2048, 0.5, false},
+                      OutOfMemoryCase{"Largest_ThreeFrames", 4096, 2048, 3, true},
+                      OutOfMemoryCase{"Wide_HalfAFrame", 1500, 800, 0.5, false},
+                      OutOfMemoryCase{"Wide_ThreeFrames", 1500, 800, 3, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // No usable terminal: one line saying why, nothing drawn, nothing changed.
 struct OpenFailureCase {
@@ -640,6 +835,41 @@ std::string ModesLeftBy(std::string_view bytes) {
            " cursorkeys=" + value(1, "0") + " keypad=" + (keypad ? "1" : "0") +
            " mouse=" + value(1002, "0") + "/" + value(1006, "0") +
            " alt-keys=" + value(1036, "as found");
+}
+
+// Memory running out at each allocation in turn while the terminal is taken and two frames of
+// different sizes are drawn (the first N allocations succeed, every one after fails, as when the
+// heap is exhausted): the run ends with the heap's report, and whatever had been changed on the
+// terminal by then is given back.
+TEST(TerminalDriver, MemoryRunningOutAtAnyAllocationGivesTheTerminalBack) {
+    const std::string plain = ModesLeftBy("");
+    for (long succeeding = 0;; ++succeeding) {
+        TPtyChild child({80, 25, XtermUtf8()}, [succeeding] {
+            InstallHeapErrorHandler();
+            AddExitHook(TTerminalDriver::ReleaseForReport);
+            FailAllocationsAfter(succeeding);
+            auto driver = OpenOrReport();
+            if (driver) {
+                driver->Flush(SampleFrame(driver->Size()), {}, false);
+                driver->Flush(SampleFrame({100, 30}), {}, false);
+            }
+            FailAllocationsAfter(-1);
+            Say(driver ? "done" : "not open");
+            return 0;
+        });
+        const int status = child.Wait();
+        ASSERT_TRUE(WIFEXITED(status)) << "after " << succeeding << ": wait status " << status;
+        if (WEXITSTATUS(status) == 0 && child.Stdout() == "done\n") break;  // memory enough
+        EXPECT_EQ(WEXITSTATUS(status), 203) << "after " << succeeding << " allocations";
+        EXPECT_EQ(child.Stdout(), "Runtime error 203 at 00CB:0000.\r\n")
+            << "after " << succeeding << " allocations";
+        EXPECT_EQ(ModesText(child.Modes()), ModesText(child.InitialModes()))
+            << "after " << succeeding << " allocations";
+        EXPECT_EQ(ModesLeftBy(child.Terminal()), plain)
+            << "after " << succeeding
+            << " allocations: " << testing::PrintToString(child.Terminal());
+        if (HasFailure()) break;
+    }
 }
 
 // A SIGTERM at many moments around the start and around the end: whatever the driver had

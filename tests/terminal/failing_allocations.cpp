@@ -1,0 +1,48 @@
+#include "terminal/failing_allocations.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// How many more allocations succeed; -1 for all of them.
+std::atomic<long> allocationsLeft{-1};
+
+// Whether the allocation now may succeed, counting it.
+bool MaySucceed() {
+    long left = allocationsLeft.load();
+    while (left > 0 && !allocationsLeft.compare_exchange_weak(left, left - 1)) {
+    }
+    return left != 0;
+}
+
+}  // namespace
+
+// The replaced allocation functions sit on the C heap themselves, as the library's do.
+// NOLINTBEGIN(cppcoreguidelines-no-malloc)
+
+void FailAllocationsAfter(long succeeding) {
+    allocationsLeft.store(succeeding);
+}
+
+void* operator new(std::size_t size) {
+    for (;;) {
+        if (MaySucceed()) {
+            if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+        }
+        const std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t /*size*/) noexcept {
+    std::free(block);
+}
+
+// NOLINTEND(cppcoreguidelines-no-malloc)
