@@ -416,14 +416,20 @@ bool TTerminalDriver::TImpl::ReadTerminfo(const char* term, std::string& error) 
         error = std::string("terminal type \"") + term + "\" cannot move the cursor";
         return false;
     }
+    if (NumericCapability("cup") == nullptr) {
+        error = std::string("terminal type \"") + term +
+                "\" has a malformed cursor motion (cup) in its terminfo entry";
+        return false;
+    }
     return true;
 }
 
 // Colours, line drawing, the program's own screen, and the bytes that give each mode back.
 void TTerminalDriver::TImpl::LearnTerminal() {
     const int colors = Number("colors");
-    const bool setsColors = (Capability("setaf") != nullptr && Capability("setab") != nullptr) ||
-                            (Capability("setf") != nullptr && Capability("setb") != nullptr);
+    const bool setsColors =
+        (NumericCapability("setaf") != nullptr && NumericCapability("setab") != nullptr) ||
+        (NumericCapability("setf") != nullptr && NumericCapability("setb") != nullptr);
     if (colors >= 8 && setsColors) {
         Traits.Colors = true;
         Traits.ColorCount = colors;

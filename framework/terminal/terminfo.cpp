@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 // Curses last: it defines macros that would clash with names above.
 #define NCURSES_WIDECHAR 1
@@ -81,7 +84,79 @@ std::string Expanded(const char* capability) {
     return out;
 }
 
+namespace {
+
+// Reads a decimal number of at most `digits` digits at `p`; false when there is none or it is
+// longer.
+bool SkipDigits(const char*& p, int digits) {
+    const char* start = p;
+    while (*p >= '0' && *p <= '9') {
+        if (p - start == digits) return false;
+        ++p;
+    }
+    return p != start;
+}
+
+// After a '%' at p[-1]: one printf-style conversion, "[:][-+# ]*[width][.precision]" and one
+// of d, o, x, X (s takes text). Widths are kept small: each one makes that much output.
+bool SkipConversion(const char*& p) {
+    if (*p == ':') ++p;
+    while (*p == '-' || *p == '+' || *p == '#' || *p == ' ') ++p;
+    if (*p >= '0' && *p <= '9' && !SkipDigits(p, 2)) return false;
+    if (*p == '.') {
+        ++p;
+        if (*p >= '0' && *p <= '9' && !SkipDigits(p, 2)) return false;
+    }
+    if (*p != 'd' && *p != 'o' && *p != 'x' && *p != 'X') return false;
+    ++p;
+    return true;
+}
+
+}  // namespace
+
+bool TakesNumbers(const char* text) {
+    if (text == nullptr) return false;
+    // The operations that take nothing after their letter: output, arithmetic, logic, the
+    // conditional's parts.
+    constexpr std::string_view kPlain = "%ci+-*/m&|^=><AO!~?te;";
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (const char* p = text; *p != '\0';) {
+        if (*p++ != '%') continue;
+        if (*p != '\0' && kPlain.find(*p) != std::string_view::npos) {
+            ++p;
+        } else if (*p == 'p') {  // a parameter, 1 to 9
+            if (p[1] < '1' || p[1] > '9') return false;
+            p += 2;
+        } else if (*p == 'P' || *p == 'g') {  // a variable set or read
+            if (!isLetter(p[1])) return false;
+            p += 2;
+        } else if (*p == '\'') {  // a character constant
+            if (p[1] == '\0' || p[2] != '\'') return false;
+            p += 3;
+        } else if (*p == '{') {  // an integer constant
+            ++p;
+            if (!SkipDigits(p, 9) || *p != '}') return false;
+            ++p;
+        } else if (!SkipConversion(p)) {  // %s, %l and anything unknown end here
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* NumericCapability(const char* name) {
+    const char* value = Capability(name);
+    return TakesNumbers(value) ? value : nullptr;
+}
+
+std::string Expanded(const char* capability, std::initializer_list<long> parameters) {
+    if (!TakesNumbers(capability)) return {};
+    std::array<long, 9> p{};
+    std::copy_n(parameters.begin(), std::min(parameters.size(), p.size()), p.begin());
+    // Nine numbers always: the capability may refer to any of them.
+    return Expanded(tparm(capability, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]));
+}
+
 std::string Expanded(const char* capability, int first, int second) {
-    if (capability == nullptr) return {};
-    return Expanded(tparm(capability, first, second));
+    return Expanded(capability, {first, second});
 }

@@ -1,0 +1,123 @@
+// Terminfo entries that are wrong on purpose, compiled with tic into a terminfo folder of the
+// test's own: whatever an entry holds, the driver either draws and gives the terminal back, or
+// says in one line why it cannot use the terminal, having changed nothing. It never crashes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "framework/terminal/terminal_driver.h"
+#include "support/temp_dir.h"
+#include "terminal/pty_child.h"
+
+namespace {
+
+struct CraftedCase {
+    const char* Name;
+    // Capabilities in terminfo's source form, over xterm-256color's.
+    const char* Capabilities;
+    // The driver's one line when it refuses the terminal; null when it draws.
+    const char* Refusal;
+};
+
+void PrintTo(const CraftedCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+bool TicAvailable() {
+    return std::system("command -v tic >/dev/null 2>&1") == 0;
+}
+
+// The entry's terminal type (the case's name in lower case), compiled into `dir`.
+std::string CompileEntry(const TTempDir& dir, const CraftedCase& c) {
+    std::string type = "crafted-";
+    for (const char* p = c.Name; *p != '\0'; ++p) {
+        type += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    }
+    const std::string source = dir / (type + ".src");
+    if (!WriteFile(source,
+                   type + "|a crafted entry,\n\tuse=xterm-256color, " + c.Capabilities + ",\n")) {
+        ADD_FAILURE() << "cannot write " << source;
+        return {};
+    }
+    const std::string command =
+        "tic -x -o '" + dir / "db" + "' '" + source + "' >'" + dir / "tic.log" + "' 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        ADD_FAILURE() << "tic refused " << c.Capabilities << ": " << ReadFile(dir / "tic.log");
+        return {};
+    }
+    return type;
+}
+
+class CraftedTerminfo : public ::testing::TestWithParam<CraftedCase> {};
+
+TEST_P(CraftedTerminfo, DrawsOrSaysWhyNeverCrashes) {
+    if (!TicAvailable()) GTEST_SKIP() << "tic (ncurses-bin) is not installed";
+    const CraftedCase& c = GetParam();
+    const TTempDir dir;
+    const std::string type = CompileEntry(dir, c);
+    ASSERT_FALSE(type.empty());
+    TPtyChild child({40, 5, {{"TERM", type}, {"TERMINFO", dir / "db"}, {"LC_ALL", "C.UTF-8"}}}, [] {
+        std::string error;
+        auto driver = TTerminalDriver::Open(error);
+        if (!driver) {
+            std::printf("error: %s\n", error.c_str());
+            return 3;
+        }
+        TScreenBuffer frame(driver->Size().x, driver->Size().y);
+        for (int i = 0; i < 5; ++i) {
+            frame.At(10 + i, 2) = {static_cast<std::uint8_t>("Hello"[i]), 0x1F};
+        }
+        frame.At(30, 3) = {176, 0x71};
+        driver->Flush(frame, {12, 2}, true);
+        return 0;
+    });
+    const int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    if (c.Refusal == nullptr) {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << child.Stdout();
+        EXPECT_NE(child.Terminal().find("Hello"), std::string::npos)
+            << testing::PrintToString(child.Terminal());
+    } else {
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+        EXPECT_EQ(child.Stdout(), "error: terminal type \"" + type + "\" " + c.Refusal + "\n");
+        EXPECT_EQ(child.Terminal(), "");
+    }
+    EXPECT_EQ(ModesText(child.Modes()), ModesText(child.InitialModes()));
+}
+
+constexpr char kMalformedCup[] = "has a malformed cursor motion (cup) in its terminfo entry";
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, CraftedTerminfo,
+    ::testing::Values(
+        // A text parameter where the driver passes numbers: read as an address, it crashed.
+        CraftedCase{"CupTakesText", "cup=\\E[%p1%s;%p2%dH", kMalformedCup},
+        CraftedCase{"CupTakesTextLength", "cup=\\E[%p1%l%d;%p2%dH", kMalformedCup},
+        CraftedCase{"SgrTakesText", "sgr=%?%p3%t%p3%s%;\\E[0m", nullptr},
+        CraftedCase{"SetafTakesText", "setaf=\\E[38;5;%p1%sm", nullptr},
+        CraftedCase{"SetabTakesText", "setab=\\E[48;5;%p1%sm", nullptr},
+        CraftedCase{"OldColoursTakeText", "setaf@, setab@, setf=\\E[3%p1%sm, setb=\\E[4%p1%dm",
+                    nullptr},
+        CraftedCase{"RepTakesText", "rep=%p1%s\\E[%p2%db", nullptr},
+        CraftedCase{"HpaTakesText", "hpa=\\E[%p1%s`", nullptr},
+        CraftedCase{"VpaTakesText", "vpa=\\E[%p1%sd", nullptr},
+        CraftedCase{"CufTakesText", "cuf=\\E[%p1%sC", nullptr},
+        // Other malformed parameter strings.
+        CraftedCase{"CupUnknownConversion", "cup=\\E[%p1%z;%p2%dH", kMalformedCup},
+        CraftedCase{"CupParameterZero", "cup=\\E[%p0%d;%p2%dH", kMalformedCup},
+        CraftedCase{"CupHugeWidth", "cup=\\E[%p1%999999999d;%p2%dH", kMalformedCup},
+        CraftedCase{"CupCutShort", "cup=\\E[%p1%d;%p2%", kMalformedCup},
+        CraftedCase{"CupParameterNine", "cup=\\E[%p9%d;%p2%dH", nullptr},
+        CraftedCase{"SgrUnbalancedCondition", "sgr=%?%p1%t\\E[7m", nullptr},
+        CraftedCase{"SgrStackUnderflow", "sgr=%+%+%d%;%e", nullptr},
+        CraftedCase{"SetafDividesByZero", "setaf=\\E[38;5;%p1%{0}%/%dm", nullptr}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
