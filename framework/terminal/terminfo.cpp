@@ -34,6 +34,17 @@ int DescriptorShortage() {
     return errno == EMFILE || errno == ENFILE ? errno : 0;
 }
 
+// Whether every capability beyond the standard ones has its name: they are looked up by name,
+// and a damaged entry can leave names out, where the lookup would read through a null pointer.
+bool ExtendedNamesWhole() {
+    const TERMTYPE& type = cur_term->type;
+    const unsigned count = unsigned{type.ext_Booleans} + type.ext_Numbers + type.ext_Strings;
+    if (count == 0) return true;
+    if (type.ext_Names == nullptr) return false;
+    return std::all_of(type.ext_Names, type.ext_Names + count,
+                       [](const char* name) { return name != nullptr; });
+}
+
 }  // namespace
 
 bool LoadTerminfo(const char* term, int fd, std::string& error) {
@@ -44,7 +55,12 @@ bool LoadTerminfo(const char* term, int fd, std::string& error) {
         return false;
     }
     int status = 0;
-    if (setupterm(term, fd, &status) == OK) return true;
+    if (setupterm(term, fd, &status) == OK) {
+        if (ExtendedNamesWhole()) return true;
+        UnloadTerminfo();
+        error = "terminal type \"" + type + "\" has a damaged terminfo entry";
+        return false;
+    }
     if (const int shortage = DescriptorShortage()) {
         error = std::string("cannot read the terminal's description: ") + std::strerror(shortage);
     } else if (status == 0) {

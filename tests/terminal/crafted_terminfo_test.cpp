@@ -24,6 +24,9 @@ struct CraftedCase {
     const char* Capabilities;
     // The driver's one line when it refuses the terminal; null when it draws.
     const char* Refusal;
+    // The compiled entry's names of the capabilities beyond the standard ones cut off: the size
+    // of their table set to 0, as a damaged file could have it.
+    bool DamagedNames = false;
 };
 
 void PrintTo(const CraftedCase& c, std::ostream* out) {
@@ -55,6 +58,28 @@ std::string CompileEntry(const TTempDir& dir, const CraftedCase& c) {
     return type;
 }
 
+std::uint16_t ShortAt(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// Sets the size of the extended names' table in the compiled entry at `path` to 0.
+bool DamageExtendedNames(const std::string& path) {
+    std::string bytes = ReadFile(path);
+    if (bytes.size() < 12) return false;
+    // The header: magic, then the sizes of the names, flags, numbers, strings and string table;
+    // numbers take 4 bytes in the format with 32-bit numbers. Sections start at even offsets.
+    const std::size_t numberSize = ShortAt(bytes, 0) == 01036 ? 4 : 2;
+    std::size_t at = 12 + ShortAt(bytes, 2) + ShortAt(bytes, 4);
+    at += at % 2;
+    at += ShortAt(bytes, 6) * numberSize + ShortAt(bytes, 8) * 2 + ShortAt(bytes, 10);
+    at += at % 2;
+    // The extended header: counts of flags, numbers, strings, table items, the table's size.
+    if (bytes.size() < at + 10 || ShortAt(bytes, at) == 0) return false;
+    bytes[at + 8] = bytes[at + 9] = '\0';
+    return WriteFile(path, bytes);
+}
+
 class CraftedTerminfo : public ::testing::TestWithParam<CraftedCase> {};
 
 TEST_P(CraftedTerminfo, DrawsOrSaysWhyNeverCrashes) {
@@ -63,6 +88,9 @@ TEST_P(CraftedTerminfo, DrawsOrSaysWhyNeverCrashes) {
     const TTempDir dir;
     const std::string type = CompileEntry(dir, c);
     ASSERT_FALSE(type.empty());
+    if (c.DamagedNames) {
+        ASSERT_TRUE(DamageExtendedNames(dir / ("db/" + type.substr(0, 1) + "/" + type)));
+    }
     TPtyChild child({40, 5, {{"TERM", type}, {"TERMINFO", dir / "db"}, {"LC_ALL", "C.UTF-8"}}}, [] {
         std::string error;
         auto driver = TTerminalDriver::Open(error);
@@ -87,7 +115,10 @@ TEST_P(CraftedTerminfo, DrawsOrSaysWhyNeverCrashes) {
     } else {
         EXPECT_EQ(WEXITSTATUS(status), 3);
         EXPECT_EQ(child.Stdout(), "error: terminal type \"" + type + "\" " + c.Refusal + "\n");
-        EXPECT_EQ(child.Terminal(), "");
+        // Nothing drawn and no mode taken (terminfo's reader may have complained of a damaged
+        // file on standard error, the terminal here).
+        EXPECT_EQ(child.Terminal().find('\x1b'), std::string::npos)
+            << testing::PrintToString(child.Terminal());
     }
     EXPECT_EQ(ModesText(child.Modes()), ModesText(child.InitialModes()));
 }
@@ -117,7 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"CupParameterNine", "cup=\\E[%p9%d;%p2%dH", nullptr},
         CraftedCase{"SgrUnbalancedCondition", "sgr=%?%p1%t\\E[7m", nullptr},
         CraftedCase{"SgrStackUnderflow", "sgr=%+%+%d%;%e", nullptr},
-        CraftedCase{"SetafDividesByZero", "setaf=\\E[38;5;%p1%{0}%/%dm", nullptr}),
+        CraftedCase{"SetafDividesByZero", "setaf=\\E[38;5;%p1%{0}%/%dm", nullptr},
+        // A damaged file: looking up an extended capability by name read a null name.
+        CraftedCase{"ExtendedNamesCutOff", "RGB", "has a damaged terminfo entry", true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
