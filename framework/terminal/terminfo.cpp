@@ -1,11 +1,13 @@
 #include "framework/terminal/terminfo.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -45,6 +47,50 @@ bool ExtendedNamesWhole() {
                        [](const char* name) { return name != nullptr; });
 }
 
+// The exit code of a probe that read the whole entry.
+constexpr int kProbeRead = 17;
+
+// Reads the entry of `term` and every capability of it in a child process, the way the driver
+// will: terminfo's reader and its lookups have crashed on damaged compiled files. False when the
+// child did not get through.
+bool EntryReadsWhole(const char* term, int fd) {
+    const pid_t child = ::fork();
+    if (child < 0) return true;  // no probe possible: read as before
+    if (child == 0) {
+        // Its complaints about the file come from the parent's own read.
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) ::dup2(null, STDERR_FILENO);
+        int status = 0;
+        if (setupterm(term, fd, &status) != OK) ::_exit(kProbeRead);  // the parent says why
+        if (!ExtendedNamesWhole()) ::_exit(kProbeRead + 1);
+        for (int i = 0; boolnames[i] != nullptr; ++i) tigetflag(boolnames[i]);
+        for (int i = 0; numnames[i] != nullptr; ++i) tigetnum(numnames[i]);
+        for (int i = 0; strnames[i] != nullptr; ++i) {
+            const char* value = Capability(strnames[i]);
+            Expanded(value);
+            Expanded(value, {1234, 5678, 1, 1, 0, 1, 0, 0, 1});
+        }
+        tigetflag("RGB");
+        ::_exit(kProbeRead);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return true;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == kProbeRead;
+}
+
+// Whether the entry may come from somewhere else than the system's terminfo folders, which
+// only the system writes: a folder named in the environment or the user's own.
+bool EntryFromElsewhere() {
+    if (std::getenv("TERMINFO") != nullptr || std::getenv("TERMINFO_DIRS") != nullptr) {
+        return true;
+    }
+    const char* home = std::getenv("HOME");
+    return home != nullptr && *home != '\0' &&
+           ::access((std::string(home) + "/.terminfo").c_str(), F_OK) == 0;
+}
+
 }  // namespace
 
 bool LoadTerminfo(const char* term, int fd, std::string& error) {
@@ -52,6 +98,10 @@ bool LoadTerminfo(const char* term, int fd, std::string& error) {
     if (type.size() > kMaxTerminalTypeLength) {
         error = "the terminal type in TERM is too long (" + std::to_string(type.size()) +
                 " bytes, at most " + std::to_string(kMaxTerminalTypeLength) + ")";
+        return false;
+    }
+    if (EntryFromElsewhere() && !EntryReadsWhole(term, fd)) {
+        error = "terminal type \"" + type + "\" has a damaged terminfo entry";
         return false;
     }
     int status = 0;
@@ -91,11 +141,47 @@ int Number(const char* name) {
     return value < 0 ? -1 : value;
 }
 
+namespace {
+
+// The longest delay a capability asks for that is kept, in milliseconds.
+constexpr long kMaxDelayMs = 1000;
+
+// `text` with its delays ("$<5>", "$<2.5*/>") bounded: none at all where the terminal has no
+// padding character (they would be waits), else each at most kMaxDelayMs (padding characters).
+std::string BoundedDelays(const char* text) {
+    const bool waits = tigetflag("npc") > 0;
+    std::string out;
+    for (const char* p = text; *p != '\0';) {
+        if (p[0] != '$' || p[1] != '<') {
+            out.push_back(*p++);
+            continue;
+        }
+        const char* end = p + 2;
+        long whole = 0;
+        while (*end >= '0' && *end <= '9')
+            whole = std::min(whole * 10 + (*end++ - '0'), kMaxDelayMs);
+        std::string rest;
+        while (*end == '.' || *end == '*' || *end == '/' || (*end >= '0' && *end <= '9')) {
+            rest.push_back(*end++);
+        }
+        if (*end != '>') {  // not a delay: the text as it is
+            out.push_back(*p++);
+            continue;
+        }
+        if (!waits) out += "$<" + std::to_string(whole) + rest + ">";
+        p = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string Expanded(const char* capability) {
     std::string out;
     if (capability == nullptr) return out;
+    const std::string text = BoundedDelays(capability);
     tputsTarget = &out;
-    tputs(capability, 1, AppendToTarget);
+    tputs(text.c_str(), 1, AppendToTarget);
     tputsTarget = nullptr;
     return out;
 }

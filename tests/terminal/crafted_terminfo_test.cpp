@@ -149,6 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"SgrUnbalancedCondition", "sgr=%?%p1%t\\E[7m", nullptr},
         CraftedCase{"SgrStackUnderflow", "sgr=%+%+%d%;%e", nullptr},
         CraftedCase{"SetafDividesByZero", "setaf=\\E[38;5;%p1%{0}%/%dm", nullptr},
+        // Delays: without a padding character they were waits (here 100 s), else padding.
+        CraftedCase{"ClearWaitsLong", "npc, clear=\\E[H\\E[2J$<99999/>", nullptr},
+        CraftedCase{"CupPadsLong", "cup=\\E[%i%p1%d;%p2%dH$<99999/>", nullptr},
         // A damaged file: looking up an extended capability by name read a null name.
         CraftedCase{"ExtendedNamesCutOff", "RGB", "has a damaged terminfo entry", true}),
     [](const auto& info) { return std::string(info.param.Name); });
