@@ -584,7 +584,12 @@ void TTerminalDriver::TImpl::ReleaseForReport() {
 
 // Takes the terminal again after a stop and repaints the whole last frame.
 void TTerminalDriver::TImpl::Retake() {
-    if (const int error = TakeModes()) Fail("cannot set the terminal's modes", error);
+    if (const int error = TakeModes()) {
+        // A terminal that hung up meanwhile: the next read finds it gone and ends the program
+        // as a hang-up does.
+        if (error == EIO) return;
+        Fail("cannot set the terminal's modes", error);
+    }
     CheckSize();
     Draw(TScreenBuffer(), Last);
 }

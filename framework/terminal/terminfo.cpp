@@ -111,6 +111,7 @@ bool LoadTerminfo(const char* term, int fd, std::string& error) {
         error = "terminal type \"" + type + "\" has a damaged terminfo entry";
         return false;
     }
+    UnloadTerminfo();  // a hard-copy terminal's entry is left loaded
     if (const int shortage = DescriptorShortage()) {
         error = std::string("cannot read the terminal's description: ") + std::strerror(shortage);
     } else if (status == 0) {

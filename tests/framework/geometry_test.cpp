@@ -66,7 +66,7 @@ TEST(HeadlessFlush, CopiesOnlyTheChangedAreaOnTheScreen) {
     struct Step {
         TRect Changed;
         TPoint Cell;  // a cell painted anew; copied when inside both the area and the screen
-        bool Copied;
+        bool Copied = false;
     };
     const Step steps[] = {
         {{100, 0, 110, 5}, {79, 0}, false},  // beside the screen: nothing

@@ -72,7 +72,7 @@ bool DamageExtendedNames(const std::string& path) {
     const std::size_t numberSize = ShortAt(bytes, 0) == 01036 ? 4 : 2;
     std::size_t at = 12 + ShortAt(bytes, 2) + ShortAt(bytes, 4);
     at += at % 2;
-    at += ShortAt(bytes, 6) * numberSize + ShortAt(bytes, 8) * 2 + ShortAt(bytes, 10);
+    at += ShortAt(bytes, 6) * numberSize + std::size_t{ShortAt(bytes, 8)} * 2 + ShortAt(bytes, 10);
     at += at % 2;
     // The extended header: counts of flags, numbers, strings, table items, the table's size.
     if (bytes.size() < at + 10 || ShortAt(bytes, at) == 0) return false;
