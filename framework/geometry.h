@@ -29,10 +29,12 @@ struct TRect {
         a.x -= dx, a.y -= dy;
         b.x += dx, b.y += dy;
     }
-    // Keeps only the part that lies inside `r`.
+    // Keeps only the part that lies inside `r`; where they do not meet, the empty rectangle
+    // (0,0)-(0,0), so that no width or height is ever negative.
     void Intersect(const TRect& r) {
         a.x = std::max(a.x, r.a.x), a.y = std::max(a.y, r.a.y);
         b.x = std::min(b.x, r.b.x), b.y = std::min(b.y, r.b.y);
+        if (Empty()) *this = TRect();
     }
     // Grows to cover `r` as well; an empty rectangle adds nothing and takes `r`'s place.
     void Union(const TRect& r) {

@@ -2,15 +2,18 @@
 
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 namespace {
 
-constexpr std::size_t kMaxHooks = 8;
-std::array<std::atomic<TExitHook>, kMaxHooks> hooks{};
+// The registered hooks, the last registered at the back. Running them takes nothing from the
+// heap: each is taken off the back, then called.
+std::vector<TExitHook>& Hooks() {
+    static std::vector<TExitHook> hooks;
+    return hooks;
+}
 TRunErrorInterceptor interceptor = nullptr;
 
 // Formats into a fixed buffer so that the report needs no heap (it may be the heap that failed).
@@ -32,22 +35,19 @@ std::string FormatRunError(int code, TErrorPlace place) {
 }
 
 void AddExitHook(TExitHook hook) {
-    for (auto& slot : hooks) {
-        TExitHook expected = nullptr;
-        if (slot.compare_exchange_strong(expected, hook)) return;
-    }
+    if (hook != nullptr) Hooks().push_back(hook);
 }
 
 void RemoveExitHook(TExitHook hook) {
-    for (auto& slot : hooks) {
-        TExitHook expected = hook;
-        slot.compare_exchange_strong(expected, nullptr);
-    }
+    std::erase(Hooks(), hook);
 }
 
 void RunExitHooks() {
-    for (std::size_t i = kMaxHooks; i-- > 0;) {
-        if (TExitHook hook = hooks[i].exchange(nullptr)) hook();
+    std::vector<TExitHook>& hooks = Hooks();
+    while (!hooks.empty()) {
+        const TExitHook hook = hooks.back();
+        hooks.pop_back();
+        hook();
     }
 }
 

@@ -18,7 +18,8 @@ inline constexpr std::uint16_t kSegmentHeap = 0x00CB;
 std::string FormatRunError(int code, TErrorPlace place);
 
 // Gives the terminal back (or whatever else must be undone) before the report is printed.
-// Hooks run once, last registered first; a hook must not allocate or throw.
+// Hooks run once, last registered first, however many there are and whatever was removed in
+// between; a hook must not allocate or throw. Removing a hook takes out every registration of it.
 using TExitHook = void (*)();
 void AddExitHook(TExitHook hook);
 void RemoveExitHook(TExitHook hook);

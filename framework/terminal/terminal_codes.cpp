@@ -134,14 +134,14 @@ bool IsSgr(const std::string& text) {
 // (ECMA-48's 38:2::r:g:b or the common 38;2;r;g;b).
 std::function<std::string(int)> DirectColorCode(const char* set, const char* base) {
     if (set == nullptr) return {};
-    const std::string probe = Expanded(tparm(set, 0x123456L));
+    const std::string probe = Expanded(set, {0x123456L});
     const std::string b = base;
     const bool colons = probe.find(b + ":2::18:52:86") != std::string::npos;
     if (!colons && probe.compare(0, 2, "\x1b[") != 0) return {};
     const std::string indexed = set;
     return [b, colons, indexed](int color) {
         if ((color & TCellLook::kDirect) == 0) {
-            return Expanded(tparm(indexed.c_str(), color));
+            return Expanded(indexed.c_str(), {color});
         }
         const int r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, bl = color & 0xFF;
         const char* sep = colons ? ":" : ";";
@@ -160,7 +160,7 @@ std::function<std::string(int)> DirectColorCode(const char* set, const char* bas
 }
 
 std::function<std::string(int)> Parameterised(const char* cap) {
-    return [cap](int n) { return Expanded(tparm(cap, static_cast<long>(n))); };
+    return [cap](int n) { return Expanded(cap, {n}); };
 }
 
 // A move with one or two numbers that the terminal takes in decimal between fixed text (as
@@ -184,9 +184,7 @@ std::function<std::string(int)> OneNumber(std::function<std::string(int)> slow) 
 }
 
 std::function<std::string(int, int)> TwoNumbers(const char* cap) {
-    const auto slow = [cap](int a, int b) {
-        return Expanded(tparm(cap, static_cast<long>(a), static_cast<long>(b)));
-    };
+    const auto slow = [cap](int a, int b) { return Expanded(cap, {a, b}); };
     for (const int offset : {0, 1}) {
         const std::string probe = slow(1234, 5678);
         const std::string first = std::to_string(1234 + offset);
@@ -236,15 +234,15 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
     const int colors = tigetnum("colors");
     traits.DirectColor = traits.Colors && (tigetflag("RGB") > 0 || colors >= 0x1000000);
     TTerminalCodes codes;
-    const char* cup = Capability("cup");
+    const char* cup = NumericCapability("cup");
     codes.MoveTo = TwoNumbers(cup);
-    if (const char* hpa = Capability("hpa")) {
+    if (const char* hpa = NumericCapability("hpa")) {
         codes.ToColumn = OneNumber(Parameterised(hpa));
     }
-    if (const char* vpa = Capability("vpa")) {
+    if (const char* vpa = NumericCapability("vpa")) {
         codes.ToRow = OneNumber(Parameterised(vpa));
     }
-    if (const char* cuf = Capability("cuf")) {
+    if (const char* cuf = NumericCapability("cuf")) {
         codes.Right = OneNumber(Parameterised(cuf));
     }
     codes.Home = Expanded(Capability("home"));
@@ -253,7 +251,7 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
     codes.LineDrawingOn = Expanded(Capability("smacs"));
     codes.LineDrawingOff = Expanded(Capability("rmacs"));
     if (!codes.LineDrawingOn.empty()) codes.EnableLineDrawing = Expanded(Capability("enacs"));
-    const char* sgr = Capability("sgr");
+    const char* sgr = NumericCapability("sgr");
     const std::string sgr0 = Expanded(Capability("sgr0"));
     for (std::size_t i = 0; i < codes.Rendition.size(); ++i) {
         const long bold = (i & TCellLook::kBold) ? 1 : 0;
@@ -262,7 +260,7 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
         if (i == 0 && !sgr0.empty()) {
             codes.Rendition[i] = sgr0;
         } else if (sgr != nullptr) {
-            codes.Rendition[i] = Expanded(tparm(sgr, 0L, 0L, reverse, 0L, 0L, bold, 0L, 0L, acs));
+            codes.Rendition[i] = Expanded(sgr, {0L, 0L, reverse, 0L, 0L, bold, 0L, 0L, acs});
         } else {
             // All off, then the ones wanted; the line-drawing set is switched on its own.
             std::string& text = codes.Rendition[i];
@@ -273,10 +271,10 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
         }
     }
     if (traits.Colors) {
-        const char* setaf = Capability("setaf");
-        const char* setab = Capability("setab");
-        const char* setf = Capability("setf");
-        const char* setb = Capability("setb");
+        const char* setaf = NumericCapability("setaf");
+        const char* setab = NumericCapability("setab");
+        const char* setf = NumericCapability("setf");
+        const char* setb = NumericCapability("setb");
         if (traits.DirectColor) {
             codes.Foreground = DirectColorCode(setaf, "38");
             codes.Background = DirectColorCode(setab, "48");
@@ -287,13 +285,10 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
             const auto code = [](const char* ansi,
                                  const char* pc) -> std::function<std::string(int)> {
                 if (ansi != nullptr) {
-                    return [ansi](int n) { return Expanded(tparm(ansi, static_cast<long>(n))); };
+                    return [ansi](int n) { return Expanded(ansi, {n}); };
                 }
                 if (pc != nullptr) {
-                    return [pc](int n) {
-                        return Expanded(
-                            tparm(pc, static_cast<long>(kTerminalColor[n & 7]) + (n & 8)));
-                    };
+                    return [pc](int n) { return Expanded(pc, {kTerminalColor[n & 7] + (n & 8)}); };
                 }
                 return {};
             };
@@ -320,13 +315,12 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
     // type passed through says, and it repeats neither a character beyond ASCII nor over a row's
     // end: no repeat there.
     const bool multiplexed = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr;
-    if (const char* rep = Capability("rep"); rep != nullptr && !multiplexed) {
-        const std::string x = Expanded(tparm(rep, static_cast<long>('x'), 3L));
-        const std::string y = Expanded(tparm(rep, static_cast<long>('y'), 3L));
+    if (const char* rep = NumericCapability("rep"); rep != nullptr && !multiplexed) {
+        const std::string x = Expanded(rep, {'x', 3L});
+        const std::string y = Expanded(rep, {'y', 3L});
         if (x.size() > 1 && x[0] == 'x' && y[0] == 'y' && x.substr(1) == y.substr(1)) {
             codes.RepeatLast = OneNumber([rep](int count) {
-                return Expanded(tparm(rep, static_cast<long>('x'), static_cast<long>(count) + 1))
-                    .substr(1);
+                return Expanded(rep, {'x', static_cast<long>(count) + 1}).substr(1);
             });
         }
     }

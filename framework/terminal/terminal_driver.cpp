@@ -1,5 +1,6 @@
 #include "framework/terminal/terminal_driver.h"
 
+#include <err.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -432,7 +433,8 @@ struct TTerminalDriver::TImpl {
     bool ReadTerminfo(const char* term, std::string& error);
     void LearnTerminal();
     void BuildDecoder();
-    void TakeModes();
+    int TakeModes();
+    [[noreturn]] static void Fail(const char* what, int error);
 
     TPoint AskSize() const;
     void BuildKeepPicture();
@@ -505,14 +507,20 @@ bool TTerminalDriver::TImpl::ReadTerminfo(const char* term, std::string& error) 
         error = "terminal type \"" + ShownText(term) + "\" cannot move the cursor";
         return false;
     }
+    if (NumericCapability("cup") == nullptr) {
+        error = "terminal type \"" + ShownText(term) +
+                "\" has a malformed cursor motion (cup) in its terminfo entry";
+        return false;
+    }
     return true;
 }
 
 // Colours, line drawing, the program's own screen, and the bytes that give each mode back.
 void TTerminalDriver::TImpl::LearnTerminal() {
     const int colors = Number("colors");
-    const bool setsColors = (Capability("setaf") != nullptr && Capability("setab") != nullptr) ||
-                            (Capability("setf") != nullptr && Capability("setb") != nullptr);
+    const bool setsColors =
+        (NumericCapability("setaf") != nullptr && NumericCapability("setab") != nullptr) ||
+        (NumericCapability("setf") != nullptr && NumericCapability("setb") != nullptr);
     if (colors >= 8 && setsColors) {
         Traits.Colors = true;
         Traits.ColorCount = colors;
@@ -577,13 +585,18 @@ void TTerminalDriver::TImpl::BuildKeepPicture() {
 
 // Raw input, the program's own screen, the cursor hidden, keypad transmit, Alt keys as ESC,
 // mouse tracking: each recorded as taken before its bytes go out (giving a step back that did
-// not happen yet is harmless), all with the ending signals held back. Terminals that clear
-// the alternate screen on entering it do; otherwise the first frame writes every cell.
-void TTerminalDriver::TImpl::TakeModes() {
+// not happen yet is harmless), all with the ending signals held back; raw input only once the
+// terminal has taken it. Terminals that clear the alternate screen on entering it do; otherwise
+// the first frame writes every cell. When the terminal refuses raw input nothing is taken and
+// the error is returned (0 otherwise).
+int TTerminalDriver::TImpl::TakeModes() {
     TSignalsHeld held;
-    g.Taken.fetch_or(kRawModes);
     const termios raw = RawModes(g.Saved);
-    ::tcsetattr(Tty, TCSANOW, &raw);
+    int result = 0;
+    while ((result = ::tcsetattr(Tty, TCSANOW, &raw)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) return errno;
+    g.Taken.fetch_or(kRawModes);
     std::string text;
     g.Taken.fetch_or(kOwnScreen);
     text += TakeScreen;
@@ -599,6 +612,21 @@ void TTerminalDriver::TImpl::TakeModes() {
     g.Taken.fetch_or(kMouse);
     text += kMouseOn;
     WriteAll(Tty, text);
+    return 0;
+}
+
+// The terminal cannot be used any more while the program runs: it is given back as before a
+// failure report (the last picture stays), the unfinished temporary file goes, and one line
+// naming the cause follows on standard error; the exit code is 1. Memory that ran out ends the
+// program as an exhausted heap does anywhere (the new handler's report).
+void TTerminalDriver::TImpl::Fail(const char* what, int error) {
+    if (const std::new_handler handler = std::get_new_handler(); error == ENOMEM && handler) {
+        handler();
+    }
+    TTerminalDriver::ReleaseForReport();
+    RunCleanup();
+    warnx("%s: %s", what, std::strerror(error));
+    ::_exit(1);
 }
 
 // The normal way back (end of the program, a suspend). Without a screen of its own the
@@ -648,7 +676,12 @@ void TTerminalDriver::TImpl::ReleaseForReport() {
 
 // Takes the terminal again after a stop and repaints the whole last frame.
 void TTerminalDriver::TImpl::Retake() {
-    TakeModes();
+    if (const int error = TakeModes()) {
+        // A terminal that hung up meanwhile: the next read finds it gone and ends the program
+        // as a hang-up does.
+        if (error == EIO) return;
+        Fail("cannot set the terminal's modes", error);
+    }
     CheckSize();
     Draw(TScreenBuffer(), Last);
 }
@@ -789,7 +822,10 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(int tty, std::string& err
     instance = &d;
     InstallSignalHandlers();
     d.HandlersInstalled = true;
-    d.TakeModes();
+    if (const int failed = d.TakeModes()) {
+        error = std::string("cannot set the terminal's modes: ") + std::strerror(failed);
+        return nullptr;  // the driver gives back its handlers and whatever it took
+    }
     return driver;
 }
 
@@ -850,7 +886,8 @@ TEvent TTerminalDriver::GetEvent() {
         // Sleeps until input or a signal comes; only a sequence in progress sets a time limit.
         pollfd fds[2] = {{d.Tty, POLLIN, 0}, {d.PipeRead, POLLIN, 0}};
         const int ready = ::poll(fds, 2, d.Decoder.WaitMs(NowMs()));
-        if (ready < 0) continue;  // EINTR: a signal, whose token is in the pipe
+        if (ready < 0 && errno == EINTR) continue;  // a signal, whose token is in the pipe
+        if (ready < 0) TImpl::Fail("cannot wait for the terminal's input", errno);
         if (fds[1].revents & POLLIN) d.HandleSignals();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) d.ReadInput();
         if (ready == 0) {

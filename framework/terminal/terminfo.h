@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 // The longest terminal type looked up: a terminfo entry is a file named after the type.
@@ -21,7 +22,17 @@ bool Flag(const char* name);
 // A numeric capability, or -1 when absent.
 int Number(const char* name);
 
+// Whether the parameterised capability `text` can be given numbers: well-formed, and without
+// the operations that take a text parameter (%s, %l), which would read a number as an address.
+bool TakesNumbers(const char* text);
+// A parameterised string capability of the current terminal, or null when it has none or it
+// cannot be given numbers (see TakesNumbers).
+const char* NumericCapability(const char* name);
+
 // A capability as the bytes to send, padding resolved; empty when the terminal lacks it.
 std::string Expanded(const char* capability);
+// The same with up to nine numeric parameters (the rest are 0); empty also where the
+// capability cannot be given numbers.
+std::string Expanded(const char* capability, std::initializer_list<long> parameters);
 // The same with two numeric parameters (a row and a column for cup).
 std::string Expanded(const char* capability, int first, int second);

@@ -45,6 +45,77 @@ TEST(RunError, WritesTheReportAndExitsWithTheNumber) {
     EXPECT_EQ(result.ExitCode, 101);
 }
 
+// The order the hooks ran in, as their numbers.
+std::string hooksRun;
+
+template <char N>
+void Hook() {
+    hooksRun.push_back(N);
+}
+
+// Registrations and removals, then the run: every hook still registered runs once, the last
+// registered first, however many there are and whichever slots were freed before.
+struct HookCase {
+    const char* Name;
+    std::vector<std::pair<bool, TExitHook>> Steps;  // true: add, false: remove
+    const char* Order;
+};
+
+void PrintTo(const HookCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ExitHooks : public ::testing::TestWithParam<HookCase> {};
+
+TEST_P(ExitHooks, RunOnceLastRegisteredFirst) {
+    const HookCase& c = GetParam();
+    hooksRun.clear();
+    for (const auto& [add, hook] : c.Steps) {
+        if (add) {
+            AddExitHook(hook);
+        } else {
+            RemoveExitHook(hook);
+        }
+    }
+    RunExitHooks();
+    EXPECT_EQ(hooksRun, c.Order);
+    RunExitHooks();  // each ran once: none is left
+    EXPECT_EQ(hooksRun, c.Order);
+}
+
+constexpr bool kAdd = true;
+constexpr bool kRemove = false;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExitHooks,
+    ::testing::Values(
+        HookCase{"Three", {{kAdd, Hook<'1'>}, {kAdd, Hook<'2'>}, {kAdd, Hook<'3'>}}, "321"},
+        HookCase{"Nine",
+                 {{kAdd, Hook<'1'>},
+                  {kAdd, Hook<'2'>},
+                  {kAdd, Hook<'3'>},
+                  {kAdd, Hook<'4'>},
+                  {kAdd, Hook<'5'>},
+                  {kAdd, Hook<'6'>},
+                  {kAdd, Hook<'7'>},
+                  {kAdd, Hook<'8'>},
+                  {kAdd, Hook<'9'>}},
+                 "987654321"},
+        HookCase{"AddedAfterARemoval",
+                 {{kAdd, Hook<'1'>},
+                  {kAdd, Hook<'2'>},
+                  {kAdd, Hook<'3'>},
+                  {kRemove, Hook<'1'>},
+                  {kAdd, Hook<'4'>}},
+                 "432"},
+        HookCase{"RemovedInTheMiddle",
+                 {{kAdd, Hook<'1'>}, {kAdd, Hook<'2'>}, {kAdd, Hook<'3'>}, {kRemove, Hook<'2'>}},
+                 "31"},
+        HookCase{"RemovedAndAddedAgain",
+                 {{kAdd, Hook<'1'>}, {kAdd, Hook<'2'>}, {kRemove, Hook<'1'>}, {kAdd, Hook<'1'>}},
+                 "12"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
