@@ -86,7 +86,7 @@ std::string Describe(const TEvent& e) {
 int ReportEventsUntilQ() {
     auto driver = OpenOrReport();
     if (!driver) return 3;
-    driver->Flush(SampleFrame(driver->Size()), {}, false);
+    driver->Flush(SampleFrame(driver->Size()), TCursorState{});
     Say("ready");
     for (;;) {
         const TEvent e = driver->GetEvent();
@@ -94,7 +94,7 @@ int ReportEventsUntilQ() {
         if (e.What == evScreenResized) {
             std::printf("resized %dx%d (%dx%d) ", e.Mouse.Where.x, e.Mouse.Where.y,
                         driver->Size().x, driver->Size().y);
-            driver->Flush(SampleFrame(driver->Size()), {}, false);
+            driver->Flush(SampleFrame(driver->Size()), TCursorState{});
         }
         Say(Describe(e).c_str());
     }
@@ -165,7 +165,7 @@ TEST_P(TerminalLook, DrawsTheFrameAndLeavesTheTerminalAsFound) {
     TPtyChild child({20, 5, {{"TERM", c.Term}, {"LC_ALL", c.Locale}}}, [] {
         auto driver = OpenOrReport();
         if (!driver) return 3;
-        driver->Flush(SampleFrame(driver->Size()), {}, false);
+        driver->Flush(SampleFrame(driver->Size()), TCursorState{});
         return 0;
     });
     ASSERT_EQ(child.Wait(), 0) << child.Stdout();
@@ -250,11 +250,11 @@ TEST(TerminalDriver, WritesOnlyTheCellsThatChanged) {
         auto driver = OpenOrReport();
         if (!driver) return 3;
         TScreenBuffer frame = SampleFrame(driver->Size());
-        driver->Flush(frame, {}, false);
+        driver->Flush(frame, TCursorState{});
         for (int i = 0; i < 3; ++i)
             frame.At(10 + i, 3) = {static_cast<std::uint8_t>("abc"[i]), 0x1F};
-        driver->Flush(frame, {11, 3}, true);
-        driver->Flush(frame, {11, 3}, true);
+        driver->Flush(frame, TCursorState{{11, 3}, true});
+        driver->Flush(frame, TCursorState{{11, 3}, true});
         return 0;
     });
     ASSERT_EQ(child.Wait(), 0);
@@ -423,7 +423,7 @@ TEST_P(TerminalFatalSignal, GivesTheTerminalBackAndDiesOfTheSignal) {
     TPtyChild child({80, 25, XtermUtf8()}, [&c] {
         auto driver = OpenWithCleanup();
         if (!driver) return 3;
-        driver->Flush(SampleFrame(driver->Size()), {}, false);
+        driver->Flush(SampleFrame(driver->Size()), TCursorState{});
         Say("ready");
         if (!c.FromOutside) raise(c.Signal);
         driver->GetEvent();
@@ -447,7 +447,7 @@ TEST(TerminalDriver, RealCrashGivesTheTerminalBackFirst) {
     TPtyChild child({80, 25, XtermUtf8()}, [] {
         auto driver = OpenOrReport();
         if (!driver) return 3;
-        driver->Flush(SampleFrame(driver->Size()), {}, false);
+        driver->Flush(SampleFrame(driver->Size()), TCursorState{});
         Say("ready");
         // A write to a read-only page: a fault the sanitizers do not see coming.
         void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -502,7 +502,7 @@ TEST(TerminalDriver, FailureReportFollowsTheLastPicture) {
         auto driver = OpenOrReport();
         if (!driver) return 3;
         AddExitHook(TTerminalDriver::ReleaseForReport);
-        driver->Flush(SampleFrame(driver->Size()), {}, false);
+        driver->Flush(SampleFrame(driver->Size()), TCursorState{});
         RunError(5, TErrorPlace{0x1234, 0x0042});
     });
     const int status = child.Wait();
@@ -669,7 +669,7 @@ TEST_P(TerminalSignalRace, WhateverWasTakenIsGivenBack) {
             }
             auto driver = OpenOrReport();
             if (!driver) return 3;
-            driver->Flush(SampleFrame(driver->Size()), {}, false);
+            driver->Flush(SampleFrame(driver->Size()), TCursorState{});
             Say("ready");
             while (driver->GetEvent().KeyDown.CharCode() != 'q') {
             }
