@@ -336,9 +336,11 @@ void TCellWriter::Update(const TScreenBuffer& previous, const TScreenBuffer& nex
     const bool block = cursorVisible && cursor.Block && !codes_.BlockCaret.empty();
     const int shown = cursorVisible ? 1 : 0;
     if (shown != cursorShown_) {
-        out += cursorVisible ? codes_.ShowCursor : codes_.HideCursor;
+        // Where showing the cursor gives it the normal shape, the block's bytes show it too.
+        const bool showsNormal = codes_.ShowCursor == codes_.NormalCaret;
+        if (cursorVisible && showsNormal) blockShown_ = false;
+        if (!(block && showsNormal)) out += cursorVisible ? codes_.ShowCursor : codes_.HideCursor;
         cursorShown_ = shown;
-        if (cursorVisible && codes_.ShowCursor == codes_.NormalCaret) blockShown_ = false;
     }
     if (block && !blockShown_) {
         out += codes_.BlockCaret;

@@ -447,6 +447,12 @@ void TTerminalDriver::TImpl::LearnTerminal() {
         Traits.CaretBlock = veryVisible;
         Traits.CaretNormal = Traits.CursorNormal;
     }
+    // Where the normal caret is that same block already (xterm's Se is its steady block), there
+    // is nothing to change.
+    if (Traits.CaretBlock == Traits.CaretNormal) {
+        Traits.CaretBlock.clear();
+        Traits.CaretNormal.clear();
+    }
     g.GiveBackShape.Set(Traits.CaretNormal);
     if (const char* acsc = Capability("acsc"); acsc != nullptr && Capability("smacs") != nullptr) {
         for (std::size_t i = 0; acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) {

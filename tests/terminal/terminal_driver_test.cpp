@@ -698,4 +698,101 @@ INSTANTIATE_TEST_SUITE_P(Moments, TerminalSignalRace,
                                            RaceCase{"ProgramStart", true, false, 8000, 25}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// ---- The caret's shape: a block while a field overwrites, the terminal's own at every end ----
+
+enum class TShapeEnd { Destroyed, Report, Signal, Suspended };
+
+struct ShapeCase {
+    const char* Name;
+    const char* Term;
+    std::string Block;   // what makes the caret a block; empty where nothing changes it
+    std::string Normal;  // what gives the terminal's own shape back
+    TShapeEnd End;
+    // Hiding the cursor keeps the shape (the cursor style), else the block is sent again.
+    bool HidingKeepsTheShape = true;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class TerminalCaretShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(TerminalCaretShape, BlockWhileOverwritingAndTheNormalShapeAtTheEnd) {
+    const ShapeCase& c = GetParam();
+    TPtyChild child(
+        {20, 5, {{"TERM", c.Term}, {"LC_ALL", "C.UTF-8"}}, c.End == TShapeEnd::Suspended}, [&c] {
+            auto driver = OpenOrReport();
+            if (!driver) return 3;
+            const TScreenBuffer frame = SampleFrame(driver->Size());
+            driver->Flush(frame, TCursorState{{4, 2}, true});
+            driver->Flush(frame, TCursorState{{4, 2}, true, true});
+            driver->Flush(frame, TCursorState{{6, 2}});  // a button: hidden
+            driver->Flush(frame, TCursorState{{4, 2}, true, true});
+            std::printf("overwriting\n");
+            std::fflush(stdout);
+            switch (c.End) {
+                case TShapeEnd::Destroyed:
+                    break;
+                case TShapeEnd::Report:
+                    TTerminalDriver::ReleaseForReport();
+                    return 0;
+                case TShapeEnd::Signal:
+                    ::raise(SIGTERM);
+                    return 1;
+                case TShapeEnd::Suspended:
+                    driver->GetEvent();  // Ctrl-Z, then the key after fg
+                    break;
+            }
+            return 0;
+        });
+    ASSERT_TRUE(child.WaitForStdout("overwriting"));
+    ASSERT_TRUE(child.WaitForTerminal(kMouseOn));
+    std::size_t atEnd = 0;
+    if (c.End == TShapeEnd::Suspended) {
+        child.Type("\x1a");
+        ASSERT_TRUE(child.WaitForStdout("stopped"));
+        atEnd = child.Terminal().size();
+        child.Resume();
+        ASSERT_TRUE(child.WaitForTerminal(kMouseOn, atEnd));
+        child.Type("q");
+    }
+    child.Wait();
+    const std::string& all = child.Terminal();
+    if (c.Block.empty()) {
+        // A terminal whose normal caret is the block already gets no shape at all.
+        EXPECT_EQ(all.find(" q"), std::string::npos) << testing::PrintToString(all);
+        return;
+    }
+    // The block once, not again for the hidden cursor nor when the caret shows again.
+    const std::size_t block = all.find(c.Block);
+    ASSERT_NE(block, std::string::npos) << testing::PrintToString(all);
+    const std::size_t normal = all.find(c.Normal, block + c.Block.size());
+    ASSERT_NE(normal, std::string::npos) << testing::PrintToString(all);
+    if (c.End == TShapeEnd::Suspended) {
+        // Given back at the stop, made a block again after fg, given back at the end.
+        EXPECT_LT(normal, atEnd);
+        const std::size_t again = all.find(c.Block, atEnd);
+        ASSERT_NE(again, std::string::npos) << testing::PrintToString(all.substr(atEnd));
+        EXPECT_NE(all.find(c.Normal, again + c.Block.size()), std::string::npos)
+            << testing::PrintToString(all.substr(atEnd));
+    } else if (c.HidingKeepsTheShape) {
+        EXPECT_EQ(all.find(c.Block, block + 1), std::string::npos) << testing::PrintToString(all);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalCaretShape,
+    ::testing::Values(
+        ShapeCase{"VteDestroyed", "vte-256color", "\x1b[2 q", "\x1b[1 q", TShapeEnd::Destroyed},
+        ShapeCase{"VteReport", "vte-256color", "\x1b[2 q", "\x1b[1 q", TShapeEnd::Report},
+        ShapeCase{"VteSignal", "vte-256color", "\x1b[2 q", "\x1b[1 q", TShapeEnd::Signal},
+        ShapeCase{"VteSuspended", "vte-256color", "\x1b[2 q", "\x1b[1 q", TShapeEnd::Suspended},
+        ShapeCase{"LinuxConsoleDestroyed", "linux", "\x1b[?25h\x1b[?8c", "\x1b[?25h\x1b[?0c",
+                  TShapeEnd::Destroyed, false},
+        ShapeCase{"LinuxConsoleSignal", "linux", "\x1b[?25h\x1b[?8c", "\x1b[?25h\x1b[?0c",
+                  TShapeEnd::Signal, false},
+        ShapeCase{"XtermBlockAlready", "xterm-256color", "", "", TShapeEnd::Destroyed}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 }  // namespace
