@@ -15,7 +15,7 @@ namespace {
 class TPaintOnlyScreen : public THeadlessDriver {
   public:
     using THeadlessDriver::THeadlessDriver;
-    void Flush(const TScreenBuffer&, TPoint, bool) override {}
+    void Flush(const TScreenBuffer&, const TCursorState&) override {}
 };
 
 bool Shows(const TScreenBuffer& screen, const std::string& text) {

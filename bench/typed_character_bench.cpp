@@ -114,16 +114,16 @@ void BM_TypedCharacter(benchmark::State& state) {
             state.SkipWithError(error.c_str());
         } else {
             TScreenBuffer frame = Screen();
-            driver->Flush(frame, {kLineX, kLineY}, true);
+            driver->Flush(frame, TCursorState{{kLineX, kLineY}, true});
             // The first character into the empty field also sets the field's colours; the
             // second is the character alone, as the user goes on typing.
             std::int64_t before = drain.Settled();
             frame.At(kLineX, kLineY) = {'a', 0x1F};
-            driver->Flush(frame, {kLineX + 1, kLineY}, true);
+            driver->Flush(frame, TCursorState{{kLineX + 1, kLineY}, true});
             state.counters["first_bytes"] = static_cast<double>(drain.Settled() - before);
             before = drain.Settled();
             frame.At(kLineX + 1, kLineY) = {'b', 0x1F};
-            driver->Flush(frame, {kLineX + 2, kLineY}, true);
+            driver->Flush(frame, TCursorState{{kLineX + 2, kLineY}, true});
             state.counters["bytes"] = static_cast<double>(drain.Settled() - before);
             // Then on and on: each iteration types the next character, over what the previous
             // round of the field left there, and the caret goes back to the start at its end.
@@ -134,7 +134,7 @@ void BM_TypedCharacter(benchmark::State& state) {
                 frame.At(kLineX + at, kLineY).Char = letter;
                 at = (at + 1) % kLineWidth;
                 if (at == 0) letter = static_cast<std::uint8_t>(letter == 'z' ? 'a' : letter + 1);
-                driver->Flush(frame, {kLineX + at, kLineY}, true);
+                driver->Flush(frame, TCursorState{{kLineX + at, kLineY}, true});
             }
             state.counters["bytes_avg"] = benchmark::Counter(
                 static_cast<double>(drain.Settled() - before), benchmark::Counter::kAvgIterations);

@@ -14,6 +14,13 @@ TButton::TButton(const TRect& bounds, std::string title, std::uint16_t command, 
       AmDefault((flags & bfDefault) != 0) {
     Options |= ofSelectable | ofFirstClick | ofPreProcess | ofPostProcess;
     EventMask |= evBroadcast;
+    Cursor = TitleAt();
+}
+
+TPoint TButton::TitleAt() const {
+    const int faceWidth = Size.x - 1;
+    const int start = std::max(0, (faceWidth - CStrLen(Title)) / 2);
+    return {(Down ? 1 : 0) + start, (Size.y - 2) / 2};
 }
 
 bool TButton::OnFace(TPoint where) const {
@@ -40,8 +47,9 @@ void TButton::Draw(TDrawContext& dc) {
     const int shift = Down ? 1 : 0;
     const int faceWidth = w - 1;
     dc.Fill(TRect(shift, 0, shift + faceWidth, h - 1), ' ', faceAttr);
-    const int start = std::max(0, (faceWidth - CStrLen(Title)) / 2);
-    dc.TildeText(shift + start, (h - 2) / 2, Title, faceAttr, GetColor(letter), faceWidth - start);
+    Cursor = TitleAt();
+    dc.TildeText(Cursor.x, Cursor.y, Title, faceAttr, GetColor(letter),
+                 faceWidth - Cursor.x + shift);
 
     if (!Down) {
         dc.Put(w - 1, 0, kButtonShadowRight, shadow);

@@ -26,6 +26,10 @@ class TButton : public TView {
     void HandleEvent(TEvent& event) override;
     void SetState(std::uint16_t state, bool enable) override;
 
+    // Where the title's first letter is drawn (relative to the button): the hidden cursor rests
+    // there while the button has the focus.
+    TPoint TitleAt() const;
+
     // Puts the button's command as the next event.
     virtual void Press();
     // An ordinary button takes the part of the default button while it has the focus.

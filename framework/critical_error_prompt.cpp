@@ -34,7 +34,7 @@ void GiveRowBack(TScreenDriver& driver) {
     TScreenBuffer frame;
     const TPoint size = driver.Size();
     frame.Resize(size.x, size.y);
-    driver.Flush(frame, TPoint{}, false);
+    driver.Flush(frame, TCursorState{});
 }
 
 }  // namespace
@@ -64,7 +64,8 @@ bool PromptCriticalError(int code) {
             frame.Resize(size.x, size.y);
         }
         PaintPrompt(frame, code);
-        driver->Flush(frame, TPoint{}, false);
+        // The hidden cursor rests on the prompt's message, which a screen reader then reads.
+        driver->Flush(frame, TCursorState{{1, frame.Height() - 1}});
         for (;;) {
             const TEvent event = driver->GetEvent();
             if (event.What == evScreenResized) {

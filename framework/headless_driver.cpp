@@ -36,7 +36,7 @@ std::string THeadlessDriver::RowUtf8(int y) const {
     return out;
 }
 
-void THeadlessDriver::Flush(const TScreenBuffer& frame, TPoint cursor, bool cursorVisible) {
+void THeadlessDriver::Flush(const TScreenBuffer& frame, const TCursorState& cursor) {
     // The same buffer as last time, of the same size, differs only where it says it changed.
     if (&frame == lastSource_ && frame.Width() == frame_.Width() &&
         frame.Height() == frame_.Height()) {
@@ -50,8 +50,13 @@ void THeadlessDriver::Flush(const TScreenBuffer& frame, TPoint cursor, bool curs
         frame_ = frame;
     }
     lastSource_ = &frame;
-    cursor_ = cursor;
-    cursorVisible_ = cursorVisible;
+    // Like a terminal's, the cursor stays where it was when the frame gives it no place.
+    if (cursor.Where.x >= 0 && cursor.Where.y >= 0 && cursor.Where.x < frame.Width() &&
+        cursor.Where.y < frame.Height()) {
+        cursor_.Where = cursor.Where;
+    }
+    cursor_.Visible = cursor.Visible;
+    cursor_.Block = cursor.Visible && cursor.Block;
     ++flushes_;
 }
 

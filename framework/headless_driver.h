@@ -48,14 +48,18 @@ class THeadlessDriver : public TScreenDriver {
     std::string Text(int x, int y, int width) const;
     // Row `y` as UTF-8, for messages and snapshots.
     std::string RowUtf8(int y) const;
-    TPoint CursorPos() const { return cursor_; }
-    bool CursorVisible() const { return cursorVisible_; }
+    // Where the terminal's cursor is (shown as the caret or resting hidden on the focused item),
+    // whether it shows, and whether as a block.
+    TPoint CursorPos() const { return cursor_.Where; }
+    bool CursorVisible() const { return cursor_.Visible; }
+    bool CursorBlock() const { return cursor_.Block; }
+    const TCursorState& Cursor() const { return cursor_; }
     int Flushes() const { return flushes_; }
 
     // TScreenDriver
     TPoint Size() const override { return size_; }
     bool HasColors() const override { return colors_; }
-    void Flush(const TScreenBuffer& frame, TPoint cursor, bool cursorVisible) override;
+    void Flush(const TScreenBuffer& frame, const TCursorState& cursor) override;
     TEvent GetEvent() override;
     void DiscardInput() override;
 
@@ -65,7 +69,6 @@ class THeadlessDriver : public TScreenDriver {
     std::deque<TEvent> queue_;
     TScreenBuffer frame_;
     const TScreenBuffer* lastSource_ = nullptr;  // the buffer the last frame came from
-    TPoint cursor_;
-    bool cursorVisible_ = false;
+    TCursorState cursor_;
     int flushes_ = 0;
 };

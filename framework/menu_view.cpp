@@ -131,6 +131,9 @@ std::uint16_t TMenuView::Execute() {
         if (!exit) {
             HelpCtx = Current != nullptr ? Current->HelpCtx : 0;
             DrawView();  // the current item may have changed
+            // The hidden cursor rests on the current item's first letter (one column into the
+            // item's place, in the bar and in a box alike).
+            if (Current != nullptr) Cursor = GetItemRect(*Current).a + TPoint{1, 0};
             TEvent event;
             GetEvent(event);
             if (event.What & evMouse) {

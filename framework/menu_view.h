@@ -19,7 +19,8 @@ class TMenuView : public TView {
 
     // Runs the open menu until the user chooses an item (its command comes back) or closes the
     // menu (0). A command that arrives meanwhile (Alt-X from the status line) closes it and is
-    // handed on, so that it is carried out once the menu has gone.
+    // handed on, so that it is carried out once the menu has gone. Meanwhile the hidden cursor
+    // rests on the first letter of the current item.
     std::uint16_t Execute() override;
 
     // The item whose hot letter is `letter`, in either case.

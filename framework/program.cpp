@@ -172,12 +172,14 @@ void TProgram::Update() {
 }
 
 void TProgram::Show() {
-    TPoint cursor;
-    const bool visible = CursorAt(cursor);
-    driver_->Flush(screen_, cursor, visible);
+    driver_->Flush(screen_, CursorState());
 }
 
-bool TProgram::CursorAt(TPoint& where) const {
+TCursorState TProgram::CursorState() const {
+    TCursorState state;
+    if (StatusLine != nullptr && Holds(StatusLine) && StatusLine->PressedKeyAt(state.Where)) {
+        return state;
+    }
     const TView* view = this;
     TRect clip = screen_.Extent();
     while (const auto* group = dynamic_cast<const TGroup*>(view)) {
@@ -186,9 +188,13 @@ bool TProgram::CursorAt(TPoint& where) const {
         const TPoint origin = view->MakeGlobal(TPoint{});
         clip.Intersect(TRect(origin, origin + view->Size));
     }
-    if (view == this || !view->GetState(sfVisible | sfFocused | sfCursorVis)) return false;
-    where = view->MakeGlobal(view->Cursor);
-    return clip.Contains(where);
+    if (view == this || !view->GetState(sfVisible | sfFocused)) return state;
+    const TPoint where = view->MakeGlobal(view->Cursor);
+    if (!clip.Contains(where)) return state;
+    state.Where = where;
+    state.Visible = view->GetState(sfCursorVis);
+    state.Block = state.Visible && view->GetState(sfCursorIns);
+    return state;
 }
 
 void TProgram::ScreenResized() {

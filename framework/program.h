@@ -52,8 +52,11 @@ class TProgram : public TGroup {
     void DrawWhole(TScreenBuffer& screen);
     void Invalidate(const TRect& area) override;
     const TScreenBuffer& Screen() const { return screen_; }
-    // Where the caret goes, and whether it shows: only in a focused view that shows a cursor.
-    bool CursorAt(TPoint& where) const;
+    // Where the terminal's cursor goes: at the focused view's Cursor, shown as the caret (a
+    // block while it overwrites) only in a view that shows one, else hidden; on the pressed
+    // key of the status line while the mouse holds it. Nowhere when nothing has the focus or
+    // the place is out of sight.
+    TCursorState CursorState() const;
     // Lays the program out anew for the driver's current screen size.
     void ScreenResized();
 

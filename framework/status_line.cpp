@@ -49,6 +49,20 @@ const TStatusItem* TStatusLine::ItemAt(TPoint where) const {
     return nullptr;
 }
 
+bool TStatusLine::PressedKeyAt(TPoint& where) const {
+    const TStatusDef* def = CurrentDef();
+    if (pressed_ == nullptr || def == nullptr) return false;
+    int x = 0;
+    for (const TStatusItem* item = def->Items.get(); item != nullptr; item = item->Next.get()) {
+        if (item == pressed_) {
+            where = MakeGlobal({x + 1, 0});
+            return true;
+        }
+        x += KeyWidth(*item);
+    }
+    return false;
+}
+
 void TStatusLine::Update() {
     if (CurrentDef() != shownDef_) DrawView();
 }

@@ -22,6 +22,9 @@ class TStatusLine : public TView {
     const TStatusDef* CurrentDef() const;
     // The key whose text lies under `where` (screen coordinates), if any.
     const TStatusItem* ItemAt(TPoint where) const;
+    // While the mouse holds a key: true, with `where` set to the first letter of its text
+    // (screen coordinates), where the terminal's cursor rests meanwhile.
+    bool PressedKeyAt(TPoint& where) const;
     // Asks for the line to be shown anew when the help context of what has the focus now
     // selects other keys than the line shows; the program calls it while it is idle.
     void Update();

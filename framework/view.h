@@ -52,7 +52,9 @@ class TView {
     TGroup* Owner = nullptr;
     TPoint Origin;  // relative to the owner
     TPoint Size;
-    TPoint Cursor;  // the caret, relative to the view
+    // The caret, relative to the view; in a view without one (a button, a menu), where the
+    // hidden cursor rests while the view has the focus: on the item it has selected.
+    TPoint Cursor;
     std::uint16_t State = sfVisible;
     std::uint16_t Options = 0;
     std::uint16_t EventMask = evMouseDown | evKeyDown | evCommand;

@@ -327,13 +327,27 @@ void TCellWriter::WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& 
 }
 
 void TCellWriter::Update(const TScreenBuffer& previous, const TScreenBuffer& next, TPoint screen,
-                         TPoint cursor, bool cursorVisible, std::string& out) {
-    cursorVisible = cursorVisible && cursor.x >= 0 && cursor.y >= 0 && cursor.x < screen.x &&
-                    cursor.y < screen.y;
+                         const TCursorState& cursor, std::string& out) {
+    const TPoint at = cursor.Where;
+    const bool placed = at.x >= 0 && at.y >= 0 && at.x < std::min(screen.x, next.Width()) &&
+                        at.y < std::min(screen.y, next.Height());
+    const bool cursorVisible = cursor.Visible && placed;
+    // The shape changes only while the caret shows (the normal shape's bytes may show it).
+    const bool block = cursorVisible && cursor.Block && !codes_.BlockCaret.empty();
     const int shown = cursorVisible ? 1 : 0;
     if (shown != cursorShown_) {
-        out += cursorVisible ? codes_.ShowCursor : codes_.HideCursor;
+        // Where showing the cursor gives it the normal shape, the block's bytes show it too.
+        const bool showsNormal = codes_.ShowCursor == codes_.NormalCaret;
+        if (cursorVisible && showsNormal) blockShown_ = false;
+        if (!(block && showsNormal)) out += cursorVisible ? codes_.ShowCursor : codes_.HideCursor;
         cursorShown_ = shown;
+    }
+    if (block && !blockShown_) {
+        out += codes_.BlockCaret;
+        blockShown_ = true;
+    } else if (cursorVisible && !block && blockShown_) {
+        out += codes_.NormalCaret;
+        blockShown_ = false;
     }
     if (!lineDrawingEnabled_) {
         out += codes_.EnableLineDrawing;
@@ -417,5 +431,6 @@ void TCellWriter::Update(const TScreenBuffer& previous, const TScreenBuffer& nex
         runs = std::move(joined);
     }
     WriteRuns(runs, next, screen, out);
-    if (cursorVisible) MoveTo(cursor.x, cursor.y, next, screen, false, out);
+    // Shown or hidden, the cursor goes to its place: a hidden one rests on the focused item.
+    if (placed) MoveTo(at.x, at.y, next, screen, false, out);
 }

@@ -11,6 +11,7 @@
 
 #include "framework/geometry.h"
 #include "framework/screen_buffer.h"
+#include "framework/screen_driver.h"
 
 // The control sequences of one terminal, as the bytes to send (padding resolved); an empty string
 // or function where the terminal lacks the capability.
@@ -43,6 +44,10 @@ struct TTerminalCodes {
     // together into one sequence. The line-drawing set is still switched on its own.
     bool CombinedRendition = false;
     std::string ShowCursor, HideCursor;
+    // The shown caret as a block, and back in the terminal's normal shape (empty where the
+    // terminal cannot change it). ShowCursor may set the normal shape too (as cnorm does where
+    // the block is cvvis): then NormalCaret is the same bytes.
+    std::string BlockCaret, NormalCaret;
     // Automatic margins: writing the last column moves on to the next row; with the delayed wrap
     // (DelayedWrap) only when the next character comes, so that the cursor waits at the margin.
     bool AutoWrap = false;
@@ -82,15 +87,27 @@ class TCellWriter {
                 std::array<TGlyphCode, 256> glyphs);
 
     // Appends to `out` what turns `previous` into `next` on a terminal of `screen` cells (the
-    // cells of either frame beyond it are left out) and puts the caret at `cursor` when
-    // `cursorVisible`, else hides it. When the previous frame is unknown (empty, or its size
-    // differs) the screen is first cleared in the colour most of the frame's cells have, and only
-    // what differs from that is written.
+    // cells of either frame beyond it are left out) and puts the cursor as `cursor` says: shown
+    // as the caret (a block where it asks for one and the terminal has it) or hidden, and moved
+    // to its place when that is on the screen, else left where writing ended. When the previous
+    // frame is unknown (empty, or its size differs) the screen is first cleared in the colour
+    // most of the frame's cells have, and only what differs from that is written.
     void Update(const TScreenBuffer& previous, const TScreenBuffer& next, TPoint screen,
-                TPoint cursor, bool cursorVisible, std::string& out);
+                const TCursorState& cursor, std::string& out);
+    // The same with the caret at `cursor` when `cursorVisible`, else hidden where writing ended.
+    void Update(const TScreenBuffer& previous, const TScreenBuffer& next, TPoint screen,
+                TPoint cursor, bool cursorVisible, std::string& out) {
+        Update(previous, next, screen,
+               TCursorState{cursorVisible ? cursor : TPoint{-1, -1}, cursorVisible, false}, out);
+    }
+    // Whether the caret has been made a block since the terminal's normal shape was last set.
+    bool BlockShown() const { return blockShown_; }
     // The terminal's state is unknown from now on (it was resized, stopped, or written by another
-    // program): the next bytes assume nothing about the cursor or the attributes.
+    // program): the next bytes assume nothing about the cursor or the attributes. The caret's
+    // shape is still known: a resize leaves it.
     void Forget();
+    // The caret has been given its normal shape from outside (the terminal given back).
+    void ShapeRestored() { blockShown_ = false; }
     // Appends what sets the attributes back to normal, as before the program started, and
     // forgets the state.
     void Release(std::string& out);
@@ -136,5 +153,6 @@ class TCellWriter {
     int rendition_ = -2;  // TCellLook::Rendition | kLineDrawing
     int foreground_ = -2, background_ = -2;
     int cursorShown_ = -2;
+    bool blockShown_ = false;
     bool lineDrawingEnabled_ = false;
 };

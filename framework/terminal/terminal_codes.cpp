@@ -297,6 +297,8 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
         }
     }
     codes.ShowCursor = traits.CursorNormal;
+    codes.BlockCaret = traits.CaretBlock;
+    codes.NormalCaret = traits.CaretNormal;
     codes.HideCursor = Expanded(Capability("civis"));
     codes.AutoWrap = tigetflag("am") > 0;
     codes.DelayedWrap = tigetflag("xenl") > 0;

@@ -20,6 +20,9 @@ struct TTerminalTraits {
     // none.
     std::array<char, 128> AcsMap{};
     std::string CursorNormal;  // shows the cursor in its normal form
+    // Where the terminal can change the cursor's shape: what makes the shown caret a block (for
+    // overwriting), and what gives it the terminal's normal shape again; both empty elsewhere.
+    std::string CaretBlock, CaretNormal;
 };
 
 // The classic text-mode colour `n` (0-15) as 0xRRGGBB.

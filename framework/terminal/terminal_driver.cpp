@@ -65,7 +65,10 @@ enum TStep : unsigned {
     kKeypad = 8,       // keypad transmit (smkx)
     kMetaEscape = 16,  // Alt keys as ESC
     kMouse = 32,       // mouse tracking
+    kCaretShape = 64,  // the caret made a block for overwriting (at least once)
 };
+// The step taken last, where giving back starts.
+constexpr unsigned kLastStep = kCaretShape;
 
 // A byte string a signal handler may write: plain data made beforehand.
 struct TBytes {
@@ -109,7 +112,7 @@ struct TSignalState {
     // normal way leaves the alternate screen (or clears the screen without one); a signal or
     // the failure report leaves it too, or without one keeps the picture and puts the cursor on
     // a new line below it (the second is rewritten on a resize, hence two slots).
-    TBytes GiveBackDrawing, GiveBackKeypad, GiveBackScreen;
+    TBytes GiveBackDrawing, GiveBackKeypad, GiveBackScreen, GiveBackShape;
     TBytes KeepPicture[2];
     std::atomic<int> ActivePicture{0};
     bool AltScreen = false;
@@ -182,6 +185,9 @@ void GiveBackSteps(unsigned from, unsigned downTo) {
     for (unsigned step = from; step >= downTo && step != 0; step >>= 1) {
         if ((g.Taken.load() & step) == 0) continue;
         switch (step) {
+            case kCaretShape:
+                WriteAll(g.Tty, g.GiveBackShape);
+                break;
             case kMouse:
                 WriteAll(g.Tty, kMouseOff, sizeof kMouseOff - 1);
                 break;
@@ -234,7 +240,7 @@ void GiveBackNow() {
     if (g.Taken.load() == 0) return;
     TBoundedWrites bounded;
     WriteAll(g.Tty, kCancel, sizeof kCancel - 1);
-    GiveBackSteps(kMouse, kDrawing);
+    GiveBackSteps(kLastStep, kDrawing);
     if (g.Taken.load() & kOwnScreen) {
         WriteAll(g.Tty, g.AltScreen ? g.GiveBackScreen : g.KeepPicture[g.ActivePicture.load()]);
         g.Taken.fetch_and(~unsigned{kOwnScreen});
@@ -417,8 +423,7 @@ struct TTerminalDriver::TImpl {
     std::deque<TEvent> Queue;
     TCellWriter Writer;
     TScreenBuffer Last;  // what the terminal shows (empty: unknown, all is written next time)
-    TPoint LastCursor;
-    bool LastCursorVisible = false;
+    TCursorState LastCursor;
     TPoint ScreenSize;
     bool Resized = false, Stopped = false, Continued = false;
 
@@ -526,6 +531,25 @@ void TTerminalDriver::TImpl::LearnTerminal() {
         Traits.ColorCount = colors;
     }
     Traits.CursorNormal = Expanded(Capability("cnorm"));
+    // The block caret of overwriting: the cursor style's steady block (Ss 2), and Se for the
+    // terminal's own style again; else the very visible cursor, where it differs from the
+    // normal one (the Linux console's block), and cnorm.
+    if (const char* style = Capability("Ss"); style != nullptr && Capability("Se") != nullptr) {
+        Traits.CaretBlock = Expanded(style, 2, 0);
+        Traits.CaretNormal = Expanded(Capability("Se"));
+    } else if (const std::string veryVisible = Expanded(Capability("cvvis"));
+               !veryVisible.empty() && !Traits.CursorNormal.empty() &&
+               veryVisible != Traits.CursorNormal) {
+        Traits.CaretBlock = veryVisible;
+        Traits.CaretNormal = Traits.CursorNormal;
+    }
+    // Where the normal caret is that same block already (xterm's Se is its steady block), there
+    // is nothing to change.
+    if (Traits.CaretBlock == Traits.CaretNormal) {
+        Traits.CaretBlock.clear();
+        Traits.CaretNormal.clear();
+    }
+    g.GiveBackShape.Set(Traits.CaretNormal);
     if (const char* acsc = Capability("acsc"); acsc != nullptr && Capability("smacs") != nullptr) {
         for (std::size_t i = 0; acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) {
             Traits.AcsMap[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
@@ -632,7 +656,7 @@ void TTerminalDriver::TImpl::Fail(const char* what, int error) {
 // The normal way back (end of the program, a suspend). Without a screen of its own the
 // program's picture would stay: it is cleared instead. Ending signals are held by the caller.
 void TTerminalDriver::TImpl::GiveBack() {
-    GiveBackSteps(kMouse, kDrawing);
+    GiveBackSteps(kLastStep, kDrawing);
     if (g.Taken.load() & kOwnScreen) {
         if (g.AltScreen) {
             WriteAll(Tty, g.GiveBackScreen);
@@ -643,12 +667,13 @@ void TTerminalDriver::TImpl::GiveBack() {
     }
     GiveBackModes();
     Writer.Forget();
+    Writer.ShapeRestored();
 }
 
 // Before the failure report: the last picture drawn again on the normal screen, then the cursor
 // on a new line below it.
 void TTerminalDriver::TImpl::ReleaseForReport() {
-    GiveBackSteps(kMouse, kKeypad);
+    GiveBackSteps(kLastStep, kKeypad);
     if (g.Taken.load() & kOwnScreen) {
         if (g.AltScreen) {
             WriteAll(Tty, g.GiveBackScreen);
@@ -787,7 +812,9 @@ void TTerminalDriver::TImpl::ReadInput() {
 // Sends what turns `previous` into `frame`, and the cursor, in one write.
 void TTerminalDriver::TImpl::Draw(const TScreenBuffer& previous, const TScreenBuffer& frame) {
     std::string out;
-    Writer.Update(previous, frame, ScreenSize, LastCursor, LastCursorVisible, out);
+    Writer.Update(previous, frame, ScreenSize, LastCursor, out);
+    // Recorded before the block's bytes go out, so that every way of ending gives the shape back.
+    if (Writer.BlockShown()) g.Taken.fetch_or(kCaretShape);
     WriteAll(Tty, out);
 }
 
@@ -857,10 +884,9 @@ bool TTerminalDriver::HasColors() const {
     return impl_->Traits.Colors;
 }
 
-void TTerminalDriver::Flush(const TScreenBuffer& frame, TPoint cursor, bool cursorVisible) {
+void TTerminalDriver::Flush(const TScreenBuffer& frame, const TCursorState& cursor) {
     TImpl& d = *impl_;
     d.LastCursor = cursor;
-    d.LastCursorVisible = cursorVisible;
     d.Draw(d.Last, frame);
     if (d.Last.Width() == frame.Width() && d.Last.Height() == frame.Height()) {
         d.Last = frame;  // copied in place: nothing to allocate

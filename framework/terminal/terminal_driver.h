@@ -50,7 +50,7 @@ class TTerminalDriver final : public TScreenDriver {
 
     TPoint Size() const override;
     bool HasColors() const override;
-    void Flush(const TScreenBuffer& frame, TPoint cursor, bool cursorVisible) override;
+    void Flush(const TScreenBuffer& frame, const TCursorState& cursor) override;
     // Blocks until a key, a mouse action or a change of size arrives. Ctrl-Z is not delivered: it
     // suspends the program (as a SIGTSTP does), which repaints its screen when continued.
     TEvent GetEvent() override;

@@ -96,8 +96,8 @@ class TCheckingScreen : public THeadlessDriver {
     int Checked = 0;
     std::string Faults;
 
-    void Flush(const TScreenBuffer& frame, TPoint cursor, bool cursorVisible) override {
-        THeadlessDriver::Flush(frame, cursor, cursorVisible);
+    void Flush(const TScreenBuffer& frame, const TCursorState& cursor) override {
+        THeadlessDriver::Flush(frame, cursor);
         if (App == nullptr || &frame != &App->Screen()) return;  // the prompt's own frame
         ++Checked;
         TScreenBuffer whole;

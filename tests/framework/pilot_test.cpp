@@ -43,7 +43,7 @@ TPilot PilotWithAFrame() {
                               static_cast<std::uint8_t>(x < 2 ? 0x70 : 0x1F)};
         }
     }
-    pilot.Flush(frame, {1, 1}, true);
+    pilot.Flush(frame, TCursorState{{1, 1}, true});
     return pilot;
 }
 

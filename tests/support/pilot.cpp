@@ -130,10 +130,9 @@ std::vector<std::string> TPilot::RowsAt(int x, int y, int width, int height) con
 }
 
 std::string TPilot::Picture(const std::vector<int>& marked) const {
-    std::string cursor = "hidden";
-    if (CursorVisible()) {
-        cursor = "at " + std::to_string(CursorPos().x) + "," + std::to_string(CursorPos().y);
-    }
+    const std::string place = std::to_string(CursorPos().x) + "," + std::to_string(CursorPos().y);
+    std::string cursor = "hidden at " + place;
+    if (CursorVisible()) cursor = (CursorBlock() ? "a block at " : "at ") + place;
     return "The screen, " + std::to_string(Frame().Width()) + "x" +
            std::to_string(Frame().Height()) + ", the cursor " + cursor +
            "; each row's text, beneath it its colours:\n" + FramePicture(Frame(), marked);
@@ -189,6 +188,22 @@ std::string TPilot::Picture(const std::vector<int>& marked) const {
 ::testing::AssertionResult TPilot::CursorHidden() const {
     if (!CursorVisible()) return ::testing::AssertionSuccess();
     return Mismatch("Expected the cursor hidden", {CursorPos().y});
+}
+
+::testing::AssertionResult TPilot::CursorRestsAt(TPoint at) const {
+    if (!CursorVisible() && CursorPos() == at) return ::testing::AssertionSuccess();
+    return Mismatch(
+        "Expected the cursor hidden at " + std::to_string(at.x) + "," + std::to_string(at.y),
+        {at.y});
+}
+
+::testing::AssertionResult TPilot::CaretAt(TPoint at, bool block) const {
+    if (CursorVisible() && CursorPos() == at && CursorBlock() == block) {
+        return ::testing::AssertionSuccess();
+    }
+    return Mismatch(std::string("Expected the caret ") + (block ? "as a block " : "") + "at " +
+                        std::to_string(at.x) + "," + std::to_string(at.y),
+                    {at.y});
 }
 
 ::testing::AssertionResult TPilot::ShowsFrame(const TScreenBuffer& earlier) const {

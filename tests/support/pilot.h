@@ -104,6 +104,10 @@ class TPilot : public THeadlessDriver {
     // The cursor is shown at `at`; or it is hidden.
     ::testing::AssertionResult CursorAt(TPoint at) const;
     ::testing::AssertionResult CursorHidden() const;
+    // The cursor is hidden and rests at `at` (on the focused item).
+    ::testing::AssertionResult CursorRestsAt(TPoint at) const;
+    // The cursor is shown at `at` as a block (overwriting) or in the normal shape.
+    ::testing::AssertionResult CaretAt(TPoint at, bool block) const;
     // The screen is the same, cell for cell, as `earlier` (a Frame() taken before).
     ::testing::AssertionResult ShowsFrame(const TScreenBuffer& earlier) const;
 

@@ -466,4 +466,142 @@ INSTANTIATE_TEST_SUITE_P(
                                    Csi("3;9H") + "Y" + Csi("?7l") + "Z" + Csi("?7h")}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// ---- The cursor: resting hidden on the focused item, and the caret's shape ----
+
+// The caret's shapes as a terminal with the cursor style sets them (block, then the terminal's
+// own), or as the Linux console does, where showing the cursor gives it the normal shape.
+enum class TShapes { None, Style, Console };
+
+TTerminalCodes ShapeCodes(TShapes shapes) {
+    TTerminalCodes c = XtermCodes();
+    if (shapes == TShapes::Style) {
+        c.BlockCaret = Csi("2 q");
+        c.NormalCaret = Csi("0 q");
+    } else if (shapes == TShapes::Console) {
+        c.ShowCursor = Csi("?25h") + Csi("?0c");
+        c.HideCursor = Csi("?25l") + Csi("?1c");
+        c.BlockCaret = Csi("?25h") + Csi("?8c");
+        c.NormalCaret = c.ShowCursor;
+    }
+    return c;
+}
+
+TCursorState Rests(int x, int y) {
+    return {{x, y}, false, false};
+}
+TCursorState Caret(int x, int y) {
+    return {{x, y}, true, false};
+}
+TCursorState Block(int x, int y) {
+    return {{x, y}, true, true};
+}
+
+struct CursorCase {
+    const char* Name;
+    TShapes Shapes;
+    // One update each, over the same blank 10x3 frame; the last one writes `Change` too.
+    std::vector<TCursorState> States;
+    std::optional<Put> Change;
+    std::string Expected;  // the bytes of the last update
+};
+
+void PrintTo(const CursorCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class CellWriterCursor : public ::testing::TestWithParam<CursorCase> {};
+
+TEST_P(CellWriterCursor, MovesAndShapesOnlyWhatChanged) {
+    const CursorCase& c = GetParam();
+    TCellWriter writer = MakeWriter(ShapeCodes(c.Shapes));
+    const TScreenBuffer blank(kScreen.x, kScreen.y);
+    std::string out;
+    writer.Update(TScreenBuffer(), blank, kScreen, {}, false, out);
+    TScreenBuffer shown = blank;
+    for (std::size_t i = 0; i < c.States.size(); ++i) {
+        TScreenBuffer next = shown;
+        const bool last = i + 1 == c.States.size();
+        if (last && c.Change) next.At(c.Change->X, c.Change->Y) = {c.Change->Char, c.Change->Attr};
+        out.clear();
+        writer.Update(shown, next, kScreen, c.States[i], out);
+        shown = next;
+    }
+    EXPECT_EQ(out, c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CellWriterCursor,
+    ::testing::Values(
+        CursorCase{"HiddenCursorMovesToTheFocusedItem",
+                   TShapes::None,
+                   {Rests(2, 1), Rests(5, 2)},
+                   {},
+                   Csi("3;6H")},
+        CursorCase{
+            "SameRestingPlaceSendsNothing", TShapes::None, {Rests(2, 1), Rests(2, 1)}, {}, ""},
+        CursorCase{"AfterWritingBackToTheFocusedItem",
+                   TShapes::None,
+                   {Rests(5, 2), Rests(5, 2)},
+                   Put{0, 0, 'Z'},
+                   Csi("H") + "Z" + Csi("3;6H")},
+        CursorCase{"NoPlaceLeavesItWhereWritingEnded",
+                   TShapes::None,
+                   {Rests(5, 2), TCursorState{}},
+                   Put{0, 0, 'Z'},
+                   Csi("H") + "Z"},
+        CursorCase{"CaretToAButtonHidesAndMoves",
+                   TShapes::None,
+                   {Caret(3, 1), Rests(5, 2)},
+                   {},
+                   Csi("?25l") + Csi("3;6H")},
+        CursorCase{
+            "OverwritingShowsABlock", TShapes::Style, {Caret(3, 1), Block(3, 1)}, {}, Csi("2 q")},
+        CursorCase{"TheBlockIsSentOnce", TShapes::Style, {Block(3, 1), Block(3, 1)}, {}, ""},
+        CursorCase{"InsertingAgainGivesTheNormalShape",
+                   TShapes::Style,
+                   {Block(3, 1), Caret(3, 1)},
+                   {},
+                   Csi("0 q")},
+        CursorCase{"HiddenTheShapeIsLeftAlone",
+                   TShapes::Style,
+                   {Block(3, 1), Rests(5, 2)},
+                   {},
+                   Csi("?25l") + Csi("3;6H")},
+        CursorCase{"ShownInAnotherFieldInTheNormalShape",
+                   TShapes::Style,
+                   {Block(3, 1), Rests(5, 2), Caret(3, 1)},
+                   {},
+                   Csi("?25h") + Csi("0 q") + Csi("2;4H")},
+        CursorCase{
+            "WithoutShapesTheBlockIsTheCaret", TShapes::None, {Caret(3, 1), Block(3, 1)}, {}, ""},
+        CursorCase{"ConsoleBlockFromHidden",
+                   TShapes::Console,
+                   {Rests(5, 2), Block(3, 1)},
+                   {},
+                   Csi("?25h") + Csi("?8c") + Csi("2;4H")},
+        // Showing the console's cursor gives it the normal shape by itself.
+        CursorCase{"ConsoleShownAgainIsNormal",
+                   TShapes::Console,
+                   {Block(3, 1), Rests(5, 2), Caret(3, 1)},
+                   {},
+                   Csi("?25h") + Csi("?0c") + Csi("2;4H")}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(CellWriterCursorShape, KnownAfterForgettingUntilRestoredFromOutside) {
+    TCellWriter writer = MakeWriter(ShapeCodes(TShapes::Style));
+    const TScreenBuffer blank(kScreen.x, kScreen.y);
+    std::string out;
+    writer.Update(TScreenBuffer(), blank, kScreen, Block(3, 1), out);
+    EXPECT_TRUE(writer.BlockShown());
+    writer.Forget();  // a resize: the terminal keeps the block
+    out.clear();
+    writer.Update(TScreenBuffer(), blank, kScreen, Block(3, 1), out);
+    EXPECT_EQ(out.find(Csi("2 q")), std::string::npos) << out;
+    writer.Forget();  // the terminal given back and taken again: its own shape meanwhile
+    writer.ShapeRestored();
+    out.clear();
+    writer.Update(TScreenBuffer(), blank, kScreen, Block(3, 1), out);
+    EXPECT_NE(out.find(Csi("2 q")), std::string::npos) << out;
+}
+
 }  // namespace

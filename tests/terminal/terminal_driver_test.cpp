@@ -89,7 +89,7 @@ std::string Describe(const TEvent& e) {
 int ReportEventsUntilQ() {
     auto driver = OpenOrReport();
     if (!driver) return 3;
-    driver->Flush(SampleFrame(driver->Size()), {}, false);
+    driver->Flush(SampleFrame(driver->Size()), TCursorState{});
     Say("ready");
     for (;;) {
         const TEvent e = driver->GetEvent();
@@ -97,7 +97,7 @@ int ReportEventsUntilQ() {
         if (e.What == evScreenResized) {
             std::printf("resized %dx%d (%dx%d) ", e.Mouse.Where.x, e.Mouse.Where.y,
                         driver->Size().x, driver->Size().y);
-            driver->Flush(SampleFrame(driver->Size()), {}, false);
+            driver->Flush(SampleFrame(driver->Size()), TCursorState{});
         }
         Say(Describe(e).c_str());
     }
@@ -168,7 +168,7 @@ TEST_P(TerminalLook, DrawsTheFrameAndLeavesTheTerminalAsFound) {
     TPtyChild child({20, 5, {{"TERM", c.Term}, {"LC_ALL", c.Locale}}}, [] {
         auto driver = OpenOrReport();
         if (!driver) return 3;
-        driver->Flush(SampleFrame(driver->Size()), {}, false);
+        driver->Flush(SampleFrame(driver->Size()), TCursorState{});
         return 0;
     });
     ASSERT_EQ(child.Wait(), 0) << child.Stdout();
@@ -253,11 +253,11 @@ TEST(TerminalDriver, WritesOnlyTheCellsThatChanged) {
         auto driver = OpenOrReport();
         if (!driver) return 3;
         TScreenBuffer frame = SampleFrame(driver->Size());
-        driver->Flush(frame, {}, false);
+        driver->Flush(frame, TCursorState{});
         for (int i = 0; i < 3; ++i)
             frame.At(10 + i, 3) = {static_cast<std::uint8_t>("abc"[i]), 0x1F};
-        driver->Flush(frame, {11, 3}, true);
-        driver->Flush(frame, {11, 3}, true);
+        driver->Flush(frame, TCursorState{{11, 3}, true});
+        driver->Flush(frame, TCursorState{{11, 3}, true});
         return 0;
     });
     ASSERT_EQ(child.Wait(), 0);
@@ -426,7 +426,7 @@ TEST_P(TerminalFatalSignal, GivesTheTerminalBackAndDiesOfTheSignal) {
     TPtyChild child({80, 25, XtermUtf8()}, [&c] {
         auto driver = OpenWithCleanup();
         if (!driver) return 3;
-        driver->Flush(SampleFrame(driver->Size()), {}, false);
+        driver->Flush(SampleFrame(driver->Size()), TCursorState{});
         Say("ready");
         if (!c.FromOutside) raise(c.Signal);
         driver->GetEvent();
@@ -489,7 +489,7 @@ TEST_P(TerminalCrash, GivesTheTerminalBackFirst) {
     TPtyChild child({80, 25, XtermUtf8()}, [&c] {
         auto driver = OpenOrReport();
         if (!driver) return 3;
-        driver->Flush(SampleFrame(driver->Size()), {}, false);
+        driver->Flush(SampleFrame(driver->Size()), TCursorState{});
         Say("ready");
         c.Crash();
         return 0;
@@ -613,7 +613,7 @@ TEST(TerminalDriver, FailureReportFollowsTheLastPicture) {
         auto driver = OpenOrReport();
         if (!driver) return 3;
         AddExitHook(TTerminalDriver::ReleaseForReport);
-        driver->Flush(SampleFrame(driver->Size()), {}, false);
+        driver->Flush(SampleFrame(driver->Size()), TCursorState{});
         RunError(5, TErrorPlace{0x1234, 0x0042});
     });
     const int status = child.Wait();
@@ -899,7 +899,7 @@ TEST_P(TerminalSignalRace, WhateverWasTakenIsGivenBack) {
             }
             auto driver = OpenOrReport();
             if (!driver) return 3;
-            driver->Flush(SampleFrame(driver->Size()), {}, false);
+            driver->Flush(SampleFrame(driver->Size()), TCursorState{});
             Say("ready");
             while (driver->GetEvent().KeyDown.CharCode() != 'q') {
             }
@@ -927,5 +927,102 @@ INSTANTIATE_TEST_SUITE_P(Moments, TerminalSignalRace,
                                            RaceCase{"DriverEnd", false, true, 1500, 25},
                                            RaceCase{"ProgramStart", true, false, 8000, 25}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- The caret's shape: a block while a field overwrites, the terminal's own at every end ----
+
+enum class TShapeEnd { Destroyed, Report, Signal, Suspended };
+
+struct ShapeCase {
+    const char* Name;
+    const char* Term;
+    std::string Block;   // what makes the caret a block; empty where nothing changes it
+    std::string Normal;  // what gives the terminal's own shape back
+    TShapeEnd End;
+    // Hiding the cursor keeps the shape (the cursor style), else the block is sent again.
+    bool HidingKeepsTheShape = true;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class TerminalCaretShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(TerminalCaretShape, BlockWhileOverwritingAndTheNormalShapeAtTheEnd) {
+    const ShapeCase& c = GetParam();
+    TPtyChild child(
+        {20, 5, {{"TERM", c.Term}, {"LC_ALL", "C.UTF-8"}}, c.End == TShapeEnd::Suspended}, [&c] {
+            auto driver = OpenOrReport();
+            if (!driver) return 3;
+            const TScreenBuffer frame = SampleFrame(driver->Size());
+            driver->Flush(frame, TCursorState{{4, 2}, true});
+            driver->Flush(frame, TCursorState{{4, 2}, true, true});
+            driver->Flush(frame, TCursorState{{6, 2}});  // a button: hidden
+            driver->Flush(frame, TCursorState{{4, 2}, true, true});
+            std::printf("overwriting\n");
+            std::fflush(stdout);
+            switch (c.End) {
+                case TShapeEnd::Destroyed:
+                    break;
+                case TShapeEnd::Report:
+                    TTerminalDriver::ReleaseForReport();
+                    return 0;
+                case TShapeEnd::Signal:
+                    ::raise(SIGTERM);
+                    return 1;
+                case TShapeEnd::Suspended:
+                    driver->GetEvent();  // Ctrl-Z, then the key after fg
+                    break;
+            }
+            return 0;
+        });
+    ASSERT_TRUE(child.WaitForStdout("overwriting"));
+    ASSERT_TRUE(child.WaitForTerminal(kMouseOn));
+    std::size_t atEnd = 0;
+    if (c.End == TShapeEnd::Suspended) {
+        child.Type("\x1a");
+        ASSERT_TRUE(child.WaitForStdout("stopped"));
+        atEnd = child.Terminal().size();
+        child.Resume();
+        ASSERT_TRUE(child.WaitForTerminal(kMouseOn, atEnd));
+        child.Type("q");
+    }
+    child.Wait();
+    const std::string& all = child.Terminal();
+    if (c.Block.empty()) {
+        // A terminal whose normal caret is the block already gets no shape at all.
+        EXPECT_EQ(all.find(" q"), std::string::npos) << testing::PrintToString(all);
+        return;
+    }
+    // The block once, not again for the hidden cursor nor when the caret shows again.
+    const std::size_t block = all.find(c.Block);
+    ASSERT_NE(block, std::string::npos) << testing::PrintToString(all);
+    const std::size_t normal = all.find(c.Normal, block + c.Block.size());
+    ASSERT_NE(normal, std::string::npos) << testing::PrintToString(all);
+    if (c.End == TShapeEnd::Suspended) {
+        // Given back at the stop, made a block again after fg, given back at the end.
+        EXPECT_LT(normal, atEnd);
+        const std::size_t again = all.find(c.Block, atEnd);
+        ASSERT_NE(again, std::string::npos) << testing::PrintToString(all.substr(atEnd));
+        EXPECT_NE(all.find(c.Normal, again + c.Block.size()), std::string::npos)
+            << testing::PrintToString(all.substr(atEnd));
+    } else if (c.HidingKeepsTheShape) {
+        EXPECT_EQ(all.find(c.Block, block + 1), std::string::npos) << testing::PrintToString(all);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalCaretShape,
+    ::testing::Values(
+        ShapeCase{"VteDestroyed", "vte-256color", "\x1b[2 q", "\x1b[1 q", TShapeEnd::Destroyed},
+        ShapeCase{"VteReport", "vte-256color", "\x1b[2 q", "\x1b[1 q", TShapeEnd::Report},
+        ShapeCase{"VteSignal", "vte-256color", "\x1b[2 q", "\x1b[1 q", TShapeEnd::Signal},
+        ShapeCase{"VteSuspended", "vte-256color", "\x1b[2 q", "\x1b[1 q", TShapeEnd::Suspended},
+        ShapeCase{"LinuxConsoleDestroyed", "linux", "\x1b[?25h\x1b[?8c", "\x1b[?25h\x1b[?0c",
+                  TShapeEnd::Destroyed, false},
+        ShapeCase{"LinuxConsoleSignal", "linux", "\x1b[?25h\x1b[?8c", "\x1b[?25h\x1b[?0c",
+                  TShapeEnd::Signal, false},
+        ShapeCase{"XtermBlockAlready", "xterm-256color", "", "", TShapeEnd::Destroyed}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
