@@ -262,7 +262,9 @@ void TKeyDecoder::Begin(TState state, std::string_view prefix) {
 }
 
 void TKeyDecoder::Keep(std::uint8_t b) {
-    if (seq_.size() < kMaxSequence) {
+    // A private CSI is an answer (xterm's device attributes run to 34 bytes), not a key.
+    const bool answer = seq_.size() > 2 && seq_[1] == '[' && seq_[2] == '?';
+    if (seq_.size() < (answer ? kMaxReply : kMaxSequence)) {
         seq_.push_back(static_cast<char>(b));
     } else {
         overlong_ = true;

@@ -313,6 +313,12 @@ const std::vector<DecodeCase>& Cases() {
         {"NoWait", {{"\x1b", 0}, {"", 0}, {"x", 0}}, {K(kbEsc), Ch('x')}, WithWait(0)},
 
         // The terminal's answers to queries: swallowed whole, never keys, and kept as answers.
+        {"XtermsDeviceAttributes",
+         At0("\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"),
+         {},
+         {},
+         {},
+         {Attributes("?64;1;2;6;9;15;16;17;18;21;22;28")}},
         {"PaletteAnswerEndedByBel",
          At0("\x1b]4;255;rgb:eeee/eeee/eeee\x07"
              "a"),
