@@ -15,6 +15,12 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1B;
 // A sequence longer than this is no key of any terminal: it is consumed and dropped.
 constexpr std::size_t kMaxSequence = 32;
+// An answer string longer than this is no answer to the program's queries: consumed and dropped.
+constexpr std::size_t kMaxReply = 256;
+// How the terminals' answers in device control strings begin, after ESC P: a capability asked
+// for by name (XTGETTCAP: 1 + r, or 0 + r for unknown), a setting (DECRQSS: 1 $ r, 0 $ r), the
+// emulator's name and version (XTVERSION: > |). ESC P followed by anything else is Alt+P.
+constexpr std::string_view kDcsAnswers[] = {"1+r", "0+r", "1$r", "0$r", ">|"};
 // The events hold 16-bit coordinates; a mouse report beyond them is clamped to the last one.
 constexpr int kMaxCoordinate = 32767;
 
@@ -196,6 +202,13 @@ void TKeyDecoder::Expire(std::int64_t nowMs, std::vector<TEvent>& events) {
     // ESC O also starts the SS3 keys). Any other unfinished sequence means nothing.
     if (state_ == TState::Escape) Emit(kbEsc, events);
     if (state_ == TState::Ss3 && seq_.size() == 2) Emit(GetAltCode('O'), events);
+    // An answer's string that ends in a bare ESC (as rxvt-unicode ends some) is whole; one cut
+    // off anywhere else is dropped.
+    if (state_ == TState::StringEscape) FinishString();
+    if (state_ == TState::DcsIntroducer) {
+        AltPAndRest(events);
+        return;
+    }
     state_ = TState::Ground;
 }
 
@@ -209,6 +222,12 @@ void TKeyDecoder::Reset() {
     state_ = TState::Ground;
     seq_.clear();
     buttons_ = 0;
+}
+
+std::vector<TTerminalReply> TKeyDecoder::TakeReplies() {
+    std::vector<TTerminalReply> replies;
+    replies.swap(replies_);
+    return replies;
 }
 
 bool TKeyDecoder::AddSequence(std::string_view bytes, TKeyCode code) {
@@ -243,7 +262,9 @@ void TKeyDecoder::Begin(TState state, std::string_view prefix) {
 }
 
 void TKeyDecoder::Keep(std::uint8_t b) {
-    if (seq_.size() < kMaxSequence) {
+    // A private CSI is an answer (xterm's device attributes run to 34 bytes), not a key.
+    const bool answer = seq_.size() > 2 && seq_[1] == '[' && seq_[2] == '?';
+    if (seq_.size() < (answer ? kMaxReply : kMaxSequence)) {
         seq_.push_back(static_cast<char>(b));
     } else {
         overlong_ = true;
@@ -275,6 +296,15 @@ void TKeyDecoder::Byte(std::uint8_t b, std::vector<TEvent>& events) {
             return;
         case TState::Multibyte:
             Multibyte(b, events);
+            return;
+        case TState::DcsIntroducer:
+            DcsIntroducer(b, events);
+            return;
+        case TState::ControlString:
+            ControlString(b, events);
+            return;
+        case TState::StringEscape:
+            StringEscape(b, events);
             return;
     }
 }
@@ -330,6 +360,17 @@ void TKeyDecoder::Escape(std::uint8_t b, std::vector<TEvent>& events) {
     } else if (b == 'O') {
         seq_.push_back('O');
         state_ = TState::Ss3;
+    } else if (b == 'P') {
+        // Alt+P, or the start of a device control string that answers a query.
+        seq_.push_back('P');
+        state_ = TState::DcsIntroducer;
+    } else if (b == ']') {
+        // An operating system command: the terminal's answer about its palette, say. (Alt+]
+        // has no Alt code and means nothing.)
+        state_ = TState::ControlString;
+        stringKind_ = TTerminalReply::TKind::Osc;
+        string_.clear();
+        stringOverlong_ = false;
     } else if (b == '\t') {
         state_ = TState::Ground;
         Emit(kbShiftTab, events);  // the Linux console's Shift+Tab
@@ -437,6 +478,71 @@ void TKeyDecoder::Multibyte(std::uint8_t b, std::vector<TEvent>& events) {
     for (const char c : rest) Byte(static_cast<std::uint8_t>(c), events);
 }
 
+void TKeyDecoder::DcsIntroducer(std::uint8_t b, std::vector<TEvent>& events) {
+    seq_.push_back(static_cast<char>(b));
+    const std::string_view introducer = std::string_view(seq_).substr(2);
+    for (const std::string_view answer : kDcsAnswers) {
+        if (introducer == answer) {
+            state_ = TState::ControlString;
+            stringKind_ = TTerminalReply::TKind::Dcs;
+            string_.assign(introducer);
+            stringOverlong_ = false;
+            return;
+        }
+        if (answer.starts_with(introducer)) return;  // may still become one
+    }
+    AltPAndRest(events);
+}
+
+void TKeyDecoder::AltPAndRest(std::vector<TEvent>& events) {
+    state_ = TState::Ground;
+    Emit(GetAltCode('P'), events);
+    const std::string rest = seq_.substr(2);
+    seq_.clear();
+    for (const char c : rest) Byte(static_cast<std::uint8_t>(c), events);
+}
+
+// The string ends at BEL or at ST (ESC and a backslash); CAN and SUB cancel it; other control bytes
+// in it are ignored, as terminals ignore them there.
+void TKeyDecoder::ControlString(std::uint8_t b, std::vector<TEvent>& events) {
+    if (stringKind_ == TTerminalReply::TKind::Osc && string_.empty() && !stringOverlong_ &&
+        !IsDigit(b)) {
+        // Every answer of this kind starts with its number; this was Alt+] and a key, and the
+        // key counts on its own.
+        state_ = TState::Ground;
+        Ground(b, events);
+        return;
+    }
+    if (b == 0x07) {
+        FinishString();
+    } else if (b == kEsc) {
+        state_ = TState::StringEscape;
+    } else if (b == 0x18 || b == 0x1A) {
+        state_ = TState::Ground;
+    } else if (b >= 0x20) {
+        if (string_.size() < kMaxReply) {
+            string_.push_back(static_cast<char>(b));
+        } else {
+            stringOverlong_ = true;
+        }
+    }
+}
+
+void TKeyDecoder::StringEscape(std::uint8_t b, std::vector<TEvent>& events) {
+    FinishString();
+    if (b == '\\') return;
+    // A terminal that ends its answer with a bare ESC (rxvt-unicode, to a query ended by ST):
+    // what follows counts on its own, a second ESC as the start of a sequence.
+    Begin(TState::Escape, "\x1b");
+    if (b != kEsc) Escape(b, events);
+}
+
+void TKeyDecoder::FinishString() {
+    state_ = TState::Ground;
+    if (!stringOverlong_) replies_.push_back({stringKind_, string_});
+    string_.clear();
+}
+
 void TKeyDecoder::Control(std::uint8_t b, std::vector<TEvent>& events) const {
     switch (b) {
         case 0x00:  // Ctrl+Space
@@ -490,6 +596,11 @@ void TKeyDecoder::FinishCsi(std::vector<TEvent>& events) {
             Mouse(p.Value[0], {Coordinate(p.Value[1]), Coordinate(p.Value[2])}, final == 'm',
                   events);
         }
+        return;
+    }
+    // The device attributes: the answer that ends the program's queries.
+    if (final == 'c' && !params.empty() && params.front() == '?') {
+        replies_.push_back({TTerminalReply::TKind::DeviceAttributes, std::string(params)});
         return;
     }
     // Other private or intermediate forms are answers to queries, never keys.

@@ -12,6 +12,18 @@
 
 #include "framework/event.h"
 
+// What the terminal sent in answer to a query, rather than for a key: an operating system
+// command (ESC ] ... BEL or ESC \, such as a colour of its palette), a device control string
+// (ESC P 1 + r ... ESC \ and the like), or its device attributes (ESC [ ? ... c). Text is what
+// stands between the introducer and the terminator ("4;255;rgb:eeee/eeee/eeee", "1+r...",
+// "?64;1;2").
+struct TTerminalReply {
+    enum class TKind : std::uint8_t { Osc, Dcs, DeviceAttributes };
+    TKind Kind = TKind::Osc;
+    std::string Text;
+    friend bool operator==(const TTerminalReply&, const TTerminalReply&) = default;
+};
+
 class TKeyDecoder {
   public:
     // How the terminal sends text, after the character set of the locale. A byte with the high
@@ -56,6 +68,9 @@ class TKeyDecoder {
     int WaitMs(std::int64_t nowMs) const;
     // Forgets a sequence in progress and the mouse buttons held.
     void Reset();
+    // The terminal's answers decoded since the last call, oldest first. They are never keys: an
+    // answer cut off, too long or broken is dropped whole.
+    std::vector<TTerminalReply> TakeReplies();
 
     // Adds a key sequence of the terminal (from terminfo, say). It must be a complete ESC [ or
     // ESC O sequence; it then takes precedence over what the decoder would make of those bytes.
@@ -71,7 +86,10 @@ class TKeyDecoder {
         ConsoleFKey,
         X10Mouse,
         Utf8,
-        Multibyte
+        Multibyte,
+        DcsIntroducer,  // ESC P and what may start an answer's string, else Alt+P
+        ControlString,  // the text of an answer's string
+        StringEscape,   // an ESC inside it: the terminator ESC \ or the start of what follows
     };
 
     // One function per state: each takes the next byte in that state.
@@ -84,6 +102,13 @@ class TKeyDecoder {
     void X10Mouse(std::uint8_t b, std::vector<TEvent>& events);
     void Utf8(std::uint8_t b, std::vector<TEvent>& events);
     void Multibyte(std::uint8_t b, std::vector<TEvent>& events);
+    void DcsIntroducer(std::uint8_t b, std::vector<TEvent>& events);
+    void ControlString(std::uint8_t b, std::vector<TEvent>& events);
+    void StringEscape(std::uint8_t b, std::vector<TEvent>& events);
+    // Keeps the string in progress as an answer, unless it outgrew any answer.
+    void FinishString();
+    // ESC P was Alt+P after all: the key, then the bytes that followed it on their own.
+    void AltPAndRest(std::vector<TEvent>& events);
 
     // A byte with the high bit set in the ground state.
     void HighByte(std::uint8_t b, std::vector<TEvent>& events);
@@ -114,4 +139,9 @@ class TKeyDecoder {
     // The bytes of a character of a Multibyte character set in progress.
     std::string multibyte_;
     std::uint8_t buttons_ = 0;  // mouse buttons held, as the press and release reports say
+    // The answer string in progress and the answers decoded.
+    TTerminalReply::TKind stringKind_ = TTerminalReply::TKind::Osc;
+    std::string string_;
+    bool stringOverlong_ = false;
+    std::vector<TTerminalReply> replies_;
 };

@@ -100,8 +100,25 @@ TCellLook CellLook(std::uint8_t attr, const TTerminalTraits& traits) {
     if (traits.ColorCount >= 16) {
         look.Foreground += fg & 8;
         look.Background += bg & 8;
-    } else if (fg >= 8) {
-        look.Rendition |= TCellLook::kBold;
+        return look;
+    }
+    if (fg >= 8) look.Rendition |= TCellLook::kBold;
+    // On 8 colours whether bold also brightens differs between terminals (xterm's does, mlterm's
+    // does not), and two kinds of cells would all but vanish: a bright colour on its own base
+    // colour where bold does not brighten (the shadows' dark grey on black as black on black,
+    // white on light grey as light grey on it), and a light colour on light grey where it does
+    // (xterm's light grey is #E5E5E5: white stands at 1.3:1 against it, yellow, light green and
+    // light cyan at 1.1:1). Those are drawn in a colour that stays apart either way: on light
+    // grey bold black, which is dark grey where bold brightens (xterm's #7F7F7F, 3.2:1 on its
+    // light grey) and black elsewhere; on the other light backgrounds (green, cyan, brown)
+    // black; on the dark ones (black, blue, red, magenta) light grey, not bold, so that the
+    // characters under a shadow stay visible whether or not the terminal has a dark grey.
+    const bool ownBase = fg >= 8 && (fg & 7) == bg;
+    const bool lightOnLightGrey = bg == 7 && (fg == 0xA || fg == 0xB || fg == 0xE || fg == 0xF);
+    if (ownBase || lightOnLightGrey) {
+        const bool lightBackground = bg == 2 || bg == 3 || bg == 6 || bg == 7;
+        look.Foreground = lightBackground ? COLOR_BLACK : COLOR_WHITE;
+        look.Rendition = bg == 7 ? TCellLook::kBold : 0;
     }
     return look;
 }
@@ -154,6 +171,23 @@ std::function<std::string(int)> DirectColorCode(const char* set, const char* bas
         code += std::to_string(g);
         code += sep;
         code += std::to_string(bl);
+        code += 'm';
+        return code;
+    };
+}
+
+// ECMA-48's colour sequences, for colours a terminal has beyond its terminfo entry.
+std::function<std::string(int)> Ecma48Color(bool foreground) {
+    return [foreground](int n) {
+        std::string code = "\x1b[";
+        if (n < 8) {
+            code += std::to_string((foreground ? 30 : 40) + n);
+        } else if (n < 16) {
+            code += std::to_string((foreground ? 90 : 100) + n - 8);
+        } else {
+            code += foreground ? "38;5;" : "48;5;";
+            code += std::to_string(n);
+        }
         code += 'm';
         return code;
     };
@@ -278,6 +312,10 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
         if (traits.DirectColor) {
             codes.Foreground = DirectColorCode(setaf, "38");
             codes.Background = DirectColorCode(setab, "48");
+        }
+        if (traits.ColorsFromAnswer && !traits.DirectColor) {
+            codes.Foreground = Ecma48Color(true);
+            codes.Background = Ecma48Color(false);
         }
         if (!codes.Foreground || !codes.Background) {
             traits.DirectColor = false;

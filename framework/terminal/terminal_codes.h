@@ -13,6 +13,10 @@ struct TTerminalTraits {
     bool Utf8 = false;    // the locale's character set is UTF-8
     bool Colors = false;  // the terminal sets colours
     int ColorCount = 0;
+    // ColorCount came from the terminal's own answer, beyond what its terminfo entry says: the
+    // colours go out in ECMA-48's forms (30-37 and 40-47, 90-97 and 100-107, 38;5;n and 48;5;n)
+    // rather than by the entry's setaf and setab, which know only its eight.
+    bool ColorsFromAnswer = false;
     // The terminal takes colours by their red, green and blue values (filled in by
     // BuildCellWriter from the terminfo entry: its RGB flag, or colours beyond 256 values).
     bool DirectColor = false;
@@ -33,7 +37,8 @@ int Nearest256(int rgb);
 
 // How the attribute byte `attr` (PC colours: foreground low nibble, background high) looks: on
 // terminals with direct colour the classic colours by value, on 256 colours their nearest
-// colours there, on 16 the terminal's own bright ones, on 8 bold for the bright foregrounds.
+// colours there, on 16 the terminal's own bright ones, on 8 bold for the bright foregrounds
+// (with the exceptions that keep such a foreground apart from its background, see the source).
 TCellLook CellLook(std::uint8_t attr, const TTerminalTraits& traits);
 
 // How the code page 437 character `ch` is sent.

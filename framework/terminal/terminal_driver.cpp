@@ -56,6 +56,17 @@ constexpr std::int64_t kGiveBackMs = 2000;
 constexpr std::size_t kHandlerStackSize = std::size_t{64} * 1024;
 alignas(16) char handlerStack[kHandlerStackSize];
 
+// Asked of a terminal whose terminfo entry says 8 colours, since many can show more: the value of
+// its palette's colour 255 (the palette query of xterm, OSC 4), which only a terminal with 256
+// colours answers, then its device attributes, which every such terminal answers and always
+// after the first: once they are in, no answer about the palette is to come. Nothing waits for
+// either; an answer that says 256 colours has the screen drawn again with them.
+constexpr char kColourQuery[] = "\x1b]4;255;?\x07\x1b[c";
+constexpr std::string_view kColour255Answer = "4;255;";
+// At the end, answers still to come would reach whatever reads the terminal next (the shell):
+// they are waited for while the input is still raw, but only until this long after the query.
+constexpr int kAnswerWaitMs = 250;
+
 // What the driver changes on the terminal, in the order it takes them; they are given back in
 // the reverse order, each only if it is recorded as taken.
 enum TStep : unsigned {
@@ -426,6 +437,8 @@ struct TTerminalDriver::TImpl {
     TCursorState LastCursor;
     TPoint ScreenSize;
     bool Resized = false, Stopped = false, Continued = false;
+    bool Asking = false;  // the colour query is out and its answers not all in
+    std::int64_t AskedMs = 0;
 
     TImpl() = default;
     ~TImpl();
@@ -440,6 +453,7 @@ struct TTerminalDriver::TImpl {
     void BuildDecoder();
     int TakeModes();
     [[noreturn]] static void Fail(const char* what, int error);
+    void AskForColours(const char* term);
 
     TPoint AskSize() const;
     void BuildKeepPicture();
@@ -450,6 +464,10 @@ struct TTerminalDriver::TImpl {
     void ReadSignals();
     void HandleSignals();
     void ReadInput();
+    // Takes the terminal's answers the decoder has found; with `redraw`, draws the screen anew
+    // when they change its colours.
+    void TakeAnswers(bool redraw);
+    void AwaitAnswers();
     void CheckSize();
     void Draw(const TScreenBuffer& previous, const TScreenBuffer& frame);
 };
@@ -653,9 +671,58 @@ void TTerminalDriver::TImpl::Fail(const char* what, int error) {
     ::_exit(1);
 }
 
+// The terminal's entry says 8 colours: asks whether it has more. Not the Linux console, which
+// knows neither query and would show their text.
+void TTerminalDriver::TImpl::AskForColours(const char* term) {
+    if (!Traits.Colors || Traits.ColorCount >= 16 || std::string_view(term).starts_with("linux")) {
+        return;
+    }
+    WriteAll(Tty, kColourQuery, sizeof kColourQuery - 1);
+    Asking = true;
+    AskedMs = NowMs();
+}
+
+void TTerminalDriver::TImpl::TakeAnswers(bool redraw) {
+    for (const TTerminalReply& reply : Decoder.TakeReplies()) {
+        if (reply.Kind == TTerminalReply::TKind::DeviceAttributes) {
+            Asking = false;
+        } else if (reply.Kind == TTerminalReply::TKind::Osc &&
+                   reply.Text.starts_with(kColour255Answer) && Traits.Colors &&
+                   Traits.ColorCount < 256) {
+            // 256 colours: the classic colours by value, as on any such terminal.
+            Traits.ColorCount = 256;
+            Traits.ColorsFromAnswer = true;
+            Writer = BuildCellWriter(Traits);
+            if (redraw && Last.Width() > 0) Draw(TScreenBuffer(), Last);
+        }
+    }
+}
+
+// Reads what is still to come of the answers, while that is soon after the query; keys read
+// meanwhile are kept for later.
+void TTerminalDriver::TImpl::AwaitAnswers() {
+    while (Asking) {
+        const auto left = AskedMs + kAnswerWaitMs - NowMs();
+        if (left <= 0) break;
+        pollfd fd = {Tty, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || (fd.revents & POLLIN) == 0) break;
+        char bytes[4096];
+        const ssize_t n = ::read(Tty, bytes, sizeof bytes);
+        if (n <= 0) break;
+        std::vector<TEvent> events;
+        Decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), NowMs(), events);
+        Queue.insert(Queue.end(), events.begin(), events.end());
+        TakeAnswers(false);
+    }
+    Asking = false;
+}
+
 // The normal way back (end of the program, a suspend). Without a screen of its own the
 // program's picture would stay: it is cleared instead. Ending signals are held by the caller.
 void TTerminalDriver::TImpl::GiveBack() {
+    AwaitAnswers();
     GiveBackSteps(kLastStep, kDrawing);
     if (g.Taken.load() & kOwnScreen) {
         if (g.AltScreen) {
@@ -800,6 +867,7 @@ void TTerminalDriver::TImpl::ReadInput() {
     }
     std::vector<TEvent> events;
     Decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), NowMs(), events);
+    TakeAnswers(true);
     for (const TEvent& event : events) {
         if (event.What == evKeyDown && event.KeyDown.KeyCode == kbCtrlZ) {
             Suspend(true);
@@ -853,6 +921,7 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(int tty, std::string& err
         error = std::string("cannot set the terminal's modes: ") + std::strerror(failed);
         return nullptr;  // the driver gives back its handlers and whatever it took
     }
+    d.AskForColours(term);
     return driver;
 }
 

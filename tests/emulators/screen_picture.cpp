@@ -1,6 +1,8 @@
 #include "emulators/screen_picture.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -107,6 +109,41 @@ TRgb TScreenPicture::CellColour(const TCellGrid& grid, int column, int row) cons
     }
     return {static_cast<std::uint8_t>(best >> 16), static_cast<std::uint8_t>(best >> 8),
             static_cast<std::uint8_t>(best)};
+}
+
+double Contrast(TRgb a, TRgb b) {
+    const auto luminance = [](TRgb c) {
+        const auto channel = [](std::uint8_t v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.R) + 0.7152 * channel(c.G) + 0.0722 * channel(c.B);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TCellInk TScreenPicture::CellInk(const TCellGrid& grid, int column, int row) const {
+    const TRgb ground = CellColour(grid, column, row);
+    std::map<std::uint32_t, int> counts;
+    const int x0 = grid.Left + column * grid.CellWidth;
+    const int y0 = grid.Top + row * grid.CellHeight;
+    for (int y = y0; y < y0 + grid.CellHeight; ++y) {
+        for (int x = x0; x < x0 + grid.CellWidth; ++x) {
+            const TRgb c = At(x, y);
+            if (c != ground) ++counts[(std::uint32_t{c.R} << 16) | (std::uint32_t{c.G} << 8) | c.B];
+        }
+    }
+    TCellInk ink{ground, ground};
+    int most = 0;
+    for (const auto& [packed, count] : counts) {
+        if (count > most) {
+            most = count;
+            ink.Ink = {static_cast<std::uint8_t>(packed >> 16),
+                       static_cast<std::uint8_t>(packed >> 8), static_cast<std::uint8_t>(packed)};
+        }
+    }
+    return ink;
 }
 
 bool TScreenPicture::CellIsBlankIn(const TCellGrid& grid, int column, int row, TRgb colour) const {

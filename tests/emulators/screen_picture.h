@@ -13,6 +13,17 @@ struct TRgb {
 };
 std::string ToString(TRgb colour);
 
+// WCAG's contrast ratio of two colours, from 1 (the same) to 21 (black and white).
+double Contrast(TRgb a, TRgb b);
+
+// What a character cell shows: the colour most of its pixels have (the background), and the one
+// most of the others have (the character's), which is the background again in a blank cell.
+struct TCellInk {
+    TRgb Ground;
+    TRgb Ink;
+    double Contrast() const { return ::Contrast(Ground, Ink); }
+};
+
 // Where the terminal's cells lie in the window, in pixels.
 struct TCellGrid {
     int Left = 0;
@@ -37,6 +48,7 @@ class TScreenPicture {
     double CellShare(const TCellGrid& grid, int column, int row, TRgb colour) const;
     // The colour most of the cell's pixels have.
     TRgb CellColour(const TCellGrid& grid, int column, int row) const;
+    TCellInk CellInk(const TCellGrid& grid, int column, int row) const;
     // Whether the cell is blank: all but a few stray pixels in `colour`.
     bool CellIsBlankIn(const TCellGrid& grid, int column, int row, TRgb colour) const;
 

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeadlessFlush, CopiesOnlyTheChangedAreaOnTheScreen) {
     THeadlessDriver screen(80, 25);
     TScreenBuffer frame(80, 25);
-    screen.Flush(frame, {}, false);
+    screen.Flush(frame, {});
     struct Step {
         TRect Changed;
         TPoint Cell;  // a cell painted anew; copied when inside both the area and the screen
@@ -78,7 +78,7 @@ TEST(HeadlessFlush, CopiesOnlyTheChangedAreaOnTheScreen) {
     for (const Step& step : steps) {
         frame.At(step.Cell.x, step.Cell.y) = {mark, 0x1F};
         frame.SetChanged(step.Changed);
-        screen.Flush(frame, {}, false);
+        screen.Flush(frame, {});
         EXPECT_EQ(screen.Cell(step.Cell.x, step.Cell.y).Char, step.Copied ? mark : ' ')
             << Text(step.Changed);
         ++mark;

@@ -103,7 +103,7 @@ TEST_P(CraftedTerminfo, DrawsOrSaysWhyNeverCrashes) {
             frame.At(10 + i, 2) = {static_cast<std::uint8_t>("Hello"[i]), 0x1F};
         }
         frame.At(30, 3) = {176, 0x71};
-        driver->Flush(frame, {12, 2}, true);
+        driver->Flush(frame, {{12, 2}, true});
         return 0;
     });
     const int status = child.Wait();

@@ -76,7 +76,33 @@ struct DecodeCase {
     std::vector<TEvent> Expected;
     TKeyDecoder::TOptions Options{};
     std::vector<std::pair<std::string, TKeyCode>> Added{};
+    // The terminal's answers among the bytes, never keys.
+    std::vector<TTerminalReply> Replies{};
 };
+
+std::string Describe(const TTerminalReply& r) {
+    const char* kind = r.Kind == TTerminalReply::TKind::Osc   ? "osc "
+                       : r.Kind == TTerminalReply::TKind::Dcs ? "dcs "
+                                                              : "attributes ";
+    return kind + r.Text;
+}
+
+std::vector<std::string> DescribeAll(const std::vector<TTerminalReply>& replies) {
+    std::vector<std::string> out;
+    out.reserve(replies.size());
+    for (const TTerminalReply& r : replies) out.push_back(Describe(r));
+    return out;
+}
+
+TTerminalReply Osc(std::string text) {
+    return {TTerminalReply::TKind::Osc, std::move(text)};
+}
+TTerminalReply Dcs(std::string text) {
+    return {TTerminalReply::TKind::Dcs, std::move(text)};
+}
+TTerminalReply Attributes(std::string text) {
+    return {TTerminalReply::TKind::DeviceAttributes, std::move(text)};
+}
 
 void PrintTo(const DecodeCase& c, std::ostream* out) {
     *out << c.Name;
@@ -258,7 +284,10 @@ const std::vector<DecodeCase>& Cases() {
         {"QueryAnswerDropped",
          At0("\x1b[?1;2c"
              "a"),
-         {Ch('a')}},
+         {Ch('a')},
+         {},
+         {},
+         {Attributes("?1;2")}},
         {"FocusReportDropped", At0("\x1b[I\x1b[O"), {}},
         {"UnknownSs3Dropped",
          At0("\x1bOz"
@@ -283,6 +312,92 @@ const std::vector<DecodeCase>& Cases() {
         {"LongerWaitFromTheUser", {{"\x1b", 0}, {"x", 150}}, {K(kbAltX)}, WithWait(200)},
         {"NoWait", {{"\x1b", 0}, {"", 0}, {"x", 0}}, {K(kbEsc), Ch('x')}, WithWait(0)},
 
+        // The terminal's answers to queries: swallowed whole, never keys, and kept as answers.
+        {"XtermsDeviceAttributes",
+         At0("\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"),
+         {},
+         {},
+         {},
+         {Attributes("?64;1;2;6;9;15;16;17;18;21;22;28")}},
+        {"PaletteAnswerEndedByBel",
+         At0("\x1b]4;255;rgb:eeee/eeee/eeee\x07"
+             "a"),
+         {Ch('a')},
+         {},
+         {},
+         {Osc("4;255;rgb:eeee/eeee/eeee")}},
+        {"PaletteAnswerEndedBySt",
+         At0("\x1b]4;8;rgb:7f7f/7f7f/7f7f\x1b\\"
+             "b"),
+         {Ch('b')},
+         {},
+         {},
+         {Osc("4;8;rgb:7f7f/7f7f/7f7f")}},
+        {"AnswerEndedByBareEscThenAttributes",
+         At0("\x1b]4;8;rgb:4d4d/4d4d/4d4d\x1b\x1b[?1;2c"),
+         {},
+         {},
+         {},
+         {Osc("4;8;rgb:4d4d/4d4d/4d4d"), Attributes("?1;2")}},
+        {"AnswerEndedByBareEscIsNoEscKey",
+         At0("\x1b]4;8;rgb:4d4d/4d4d/4d4d\x1b"),
+         {},
+         {},
+         {},
+         {Osc("4;8;rgb:4d4d/4d4d/4d4d")}},
+        {"AnswerEndedByBareEscThenAltLetter",
+         At0("\x1b]4;1;rgb:cdcd/0/0\x1bx"),
+         {K(kbAltX)},
+         {},
+         {},
+         {Osc("4;1;rgb:cdcd/0/0")}},
+        {"CapabilityAnswer",
+         At0("\x1bP1+r636f6c6f7273=323536\x1b\\"
+             "x"),
+         {Ch('x')},
+         {},
+         {},
+         {Dcs("1+r636f6c6f7273=323536")}},
+        {"UnknownCapabilityAnswer", At0("\x1bP0+r524742\x1b\\"), {}, {}, {}, {Dcs("0+r524742")}},
+        {"VersionAnswer", At0("\x1bP>|XTerm(379)\x1b\\"), {}, {}, {}, {Dcs(">|XTerm(379)")}},
+        {"SettingAnswer", At0("\x1bP1$r0;1m\x1b\\"), {}, {}, {}, {Dcs("1$r0;1m")}},
+        {"AnswerSplitOverReads",
+         {{"\x1b]4;25", 0}, {"5;rgb:0/0/0", 10}, {"\x07", 20}},
+         {},
+         {},
+         {},
+         {Osc("4;255;rgb:0/0/0")}},
+        {"CapabilityAnswerSplitInItsIntroducer",
+         {{"\x1bP1", 0}, {"+r63=32\x1b", 10}, {"\\", 20}},
+         {},
+         {},
+         {},
+         {Dcs("1+r63=32")}},
+        {"AnswerCutOffDropped", {{"\x1b]4;255;rgb:ee", 0}, {"a", 100}}, {Ch('a')}},
+        {"CancelledAnswerDropped",
+         At0("\x1b]4;255\x18"
+             "a"),
+         {Ch('a')}},
+        {"OverlongAnswerDropped",
+         At0("\x1b]4;" + std::string(300, '1') +
+             "\x07"
+             "a"),
+         {Ch('a')}},
+        {"EscPAloneIsAltP", At0("\x1bP"), {K(GetAltCode('P'))}},
+        {"EscPAndLetterIsAltPAndTheLetter", At0("\x1bPx"), {K(GetAltCode('P')), Ch('x')}},
+        {"EscPAndDigitIsAltPAndTheDigit",
+         At0("\x1bP"
+             "1"),
+         {K(GetAltCode('P')), Ch('1')}},
+        {"EscPAndStartOfNoAnswer",
+         At0("\x1bP"
+             "1+x"),
+         {K(GetAltCode('P')), Ch('1'), Ch('+'), Ch('x')}},
+        {"EscPThenTheNextKeyAfterTheWait",
+         {{"\x1bP", 0}, {"1", 80}},
+         {K(GetAltCode('P')), Ch('1')}},
+        {"AltBracketAndLetter", At0("\x1b]x"), {Ch('x')}},
+
         // Sequences the driver adds from terminfo.
         {"AddedSequence", At0("\x1b[L"), {K(kbIns)}, {}, {{"\x1b[L", kbIns}}},
         {"AddedSequenceWins", At0("\x1bOA"), {K(kbDown)}, {}, {{"\x1bOA", kbDown}}},
@@ -291,8 +406,10 @@ const std::vector<DecodeCase>& Cases() {
     return cases;
 }
 
-// Feeds the steps, `whole` reads at once or one byte per read, then waits a long time.
-std::vector<TEvent> Decode(const DecodeCase& c, bool whole) {
+// Feeds the steps, `whole` reads at once or one byte per read, then waits a long time; the
+// answers decoded go to `replies`.
+std::vector<TEvent> Decode(const DecodeCase& c, bool whole,
+                           std::vector<TTerminalReply>* replies = nullptr) {
     TKeyDecoder decoder(c.Options);
     for (const auto& [bytes, code] : c.Added) EXPECT_TRUE(decoder.AddSequence(bytes, code));
     std::vector<TEvent> events;
@@ -308,17 +425,22 @@ std::vector<TEvent> Decode(const DecodeCase& c, bool whole) {
         last = step.At;
     }
     decoder.Expire(last + 1000, events);
+    if (replies != nullptr) *replies = decoder.TakeReplies();
     return events;
 }
 
 class KeyDecoding : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(KeyDecoding, GivesTheEvents) {
-    EXPECT_EQ(DescribeAll(Decode(GetParam(), true)), DescribeAll(GetParam().Expected));
+    std::vector<TTerminalReply> replies;
+    EXPECT_EQ(DescribeAll(Decode(GetParam(), true, &replies)), DescribeAll(GetParam().Expected));
+    EXPECT_EQ(DescribeAll(replies), DescribeAll(GetParam().Replies));
 }
 
 TEST_P(KeyDecoding, GivesTheSameEventsByteByByte) {
-    EXPECT_EQ(DescribeAll(Decode(GetParam(), false)), DescribeAll(GetParam().Expected));
+    std::vector<TTerminalReply> replies;
+    EXPECT_EQ(DescribeAll(Decode(GetParam(), false, &replies)), DescribeAll(GetParam().Expected));
+    EXPECT_EQ(DescribeAll(replies), DescribeAll(GetParam().Replies));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, KeyDecoding, ::testing::ValuesIn(Cases()),

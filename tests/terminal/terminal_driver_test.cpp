@@ -248,6 +248,100 @@ TEST_P(TerminalTake, WritesOnlyTheModesAndGivesEachBack) {
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTake, ::testing::ValuesIn(TakeCases()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A terminal whose entry says 8 colours is asked whether it has more: its palette's colour 255,
+// then its device attributes, after the set-up and without waiting for the answers before the
+// first frame. An answer with colour 255 has the screen drawn again by value (white on blue as
+// 256-colour values); the answers are never keys, and without one the 8 colours stay.
+struct ColourAnswerCase {
+    const char* Name;
+    const char* Term;
+    bool Asked;
+    std::string Answer;  // typed once the first frame is out
+    bool ByValue;        // the colours end up as 256-colour values
+};
+
+void PrintTo(const ColourAnswerCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+constexpr char kColourQuery[] = "\x1b]4;255;?\x07\x1b[c";
+constexpr char kWhiteOnBlueByValue[] = "\x1b[38;5;231;48;5;19m";
+
+class TerminalColourAnswer : public ::testing::TestWithParam<ColourAnswerCase> {};
+
+TEST_P(TerminalColourAnswer, RedrawsByValueOnlyWhenTheTerminalHasMoreColours) {
+    const ColourAnswerCase& c = GetParam();
+    TPtyChild child({20, 5, {{"TERM", c.Term}, {"LC_ALL", "C.UTF-8"}}}, ReportEventsUntilQ);
+    // The first frame is out before any answer has come.
+    ASSERT_TRUE(child.WaitForStdout("ready")) << child.Stdout();
+    ASSERT_TRUE(child.WaitForTerminal("Hello"));
+    const std::string& written = child.Terminal();
+    const std::size_t query = written.find(kColourQuery);
+    EXPECT_EQ(query != std::string::npos, c.Asked) << testing::PrintToString(written);
+    if (c.Asked) {
+        EXPECT_GT(query, written.find(kMouseOn));
+    }
+    const std::size_t mark = written.size();
+    child.Type(c.Answer);
+    if (c.ByValue) {
+        // Drawn again after the answer; on a 256-colour entry from the start.
+        EXPECT_TRUE(child.WaitForTerminal(kWhiteOnBlueByValue, c.Asked ? mark : 0));
+    }
+    child.Type("x");
+    ASSERT_TRUE(child.WaitForStdout("key 2D78")) << child.Stdout();
+    child.Type("q");
+    ASSERT_EQ(child.Wait(), 0);
+    // The answer gave no key: the only one before 'q' is 'x'.
+    EXPECT_EQ(child.Stdout(), "ready\nkey 2D78\n");
+    if (!c.ByValue) {
+        EXPECT_EQ(child.Terminal().find("38;5;"), std::string::npos)
+            << testing::PrintToString(child.Terminal());
+    }
+    EXPECT_EQ(ModesText(child.Modes()), ModesText(child.InitialModes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalColourAnswer,
+    ::testing::Values(
+        ColourAnswerCase{"XtermWith256Colours", "xterm", true,
+                         "\x1b]4;255;rgb:eeee/eeee/eeee\x07\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+                         true},
+        ColourAnswerCase{"AnswerEndedBySt", "mlterm", true,
+                         "\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\\x1b[?63;1;2c", true},
+        ColourAnswerCase{"OnlyTheAttributes", "screen", true, "\x1b[?1;2c", false},
+        ColourAnswerCase{"NoAnswer", "xterm", true, "", false},
+        ColourAnswerCase{"LinuxConsoleNotAsked", "linux", false, "", false},
+        ColourAnswerCase{"Entry256ColoursNotAsked", "xterm-256color", false, "", true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// An answer that comes only after the last key is read before the terminal is given back, so
+// that it never reaches what reads the terminal next.
+TEST(TerminalDriver, AnAnswerAfterTheLastKeyDoesNotReachTheShell) {
+    TPtyChild child({20, 5, {{"TERM", "xterm"}, {"LC_ALL", "C.UTF-8"}}}, [] {
+        {
+            auto driver = OpenOrReport();
+            if (!driver) return 3;
+            driver->Flush(SampleFrame(driver->Size()), {});
+            Say("ready");
+            while (driver->GetEvent().KeyDown.CharCode() != 'q') {
+            }
+        }
+        // What is left for the next reader of the terminal, once the answer has had its time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const int tty = ::open("/dev/tty", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        char bytes[256];
+        const ssize_t n = ::read(tty, bytes, sizeof bytes);
+        std::printf("left %zd\n", n < 0 ? 0 : n);
+        return 0;
+    });
+    ASSERT_TRUE(child.WaitForStdout("ready")) << child.Stdout();
+    child.Type("q");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    child.Type("\x1b]4;255;rgb:eeee/eeee/eeee\x07\x1b[?64;1;2c");
+    ASSERT_EQ(child.Wait(), 0);
+    EXPECT_EQ(child.Stdout(), "ready\nleft 0\n");
+}
+
 TEST(TerminalDriver, WritesOnlyTheCellsThatChanged) {
     TPtyChild child({20, 5, XtermUtf8()}, [] {
         auto driver = OpenOrReport();
@@ -555,7 +649,7 @@ TEST_P(TerminalNotRead, EndingSignalStillEnds) {
         if (!driver) return 3;
         const TScreenBuffer frame = BusyFrame(driver->Size());
         Say("ready");
-        driver->Flush(frame, {}, false);
+        driver->Flush(frame, {});
         Say("drawn");
         return 0;
     });
@@ -691,7 +785,7 @@ TEST_P(TerminalOutOfMemory, EndsWithTheReportAndGivesTheTerminalBack) {
         const std::size_t limit = AddressSpaceUsed() + room;
         const rlimit cap{limit, limit};
         if (::setrlimit(RLIMIT_AS, &cap) != 0) return 4;
-        driver->Flush(frame, {}, false);
+        driver->Flush(frame, {});
         Say("drawn");
         return 0;
     });
@@ -850,8 +944,8 @@ TEST(TerminalDriver, MemoryRunningOutAtAnyAllocationGivesTheTerminalBack) {
             FailAllocationsAfter(succeeding);
             auto driver = OpenOrReport();
             if (driver) {
-                driver->Flush(SampleFrame(driver->Size()), {}, false);
-                driver->Flush(SampleFrame({100, 30}), {}, false);
+                driver->Flush(SampleFrame(driver->Size()), {});
+                driver->Flush(SampleFrame({100, 30}), {});
             }
             FailAllocationsAfter(-1);
             Say(driver ? "done" : "not open");

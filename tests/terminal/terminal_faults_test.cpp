@@ -71,7 +71,7 @@ TEST_P(TerminalWaitFault, EndsWithAReport) {
         std::string why;
         auto driver = TTerminalDriver::Open(why);
         if (!driver) return 3;
-        driver->Flush(HelloFrame(driver->Size()), {}, false);
+        driver->Flush(HelloFrame(driver->Size()), {});
 #ifdef SYS_poll
         if (!FailSystemCalls({SYS_poll, SYS_ppoll}, error)) return kNoFilter;
 #else
