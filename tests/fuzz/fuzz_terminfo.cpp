@@ -192,8 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (error.empty()) std::abort();  // a refusal always says why
         } else {
             const TPoint screen = driver->Size();
-            driver->Flush(SampleFrame(screen, 0), {1, 1}, true);
-            driver->Flush(SampleFrame(screen, 1), {2, 3}, false);
+            driver->Flush(SampleFrame(screen, 0), {{1, 1}, true});
+            driver->Flush(SampleFrame(screen, 1), {{2, 3}, false});
         }
     }
     termios now{};
