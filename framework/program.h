@@ -54,6 +54,8 @@ class TProgram : public TGroup {
     const TScreenBuffer& Screen() const { return screen_; }
     // Where the caret goes, and whether it shows: only in a focused view that shows a cursor.
     bool CursorAt(TPoint& where) const;
+    // The view at the end of the chain of focused views (the program itself when none).
+    const TView* FocusedView() const;
     // Lays the program out anew for the driver's current screen size.
     void ScreenResized();
 
