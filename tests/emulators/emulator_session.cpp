@@ -75,7 +75,7 @@ TEmulatorSession::~TEmulatorSession() {
 }
 
 std::string TEmulatorSession::InDir(std::string text) const {
-    for (std::size_t at; (at = text.find("@DIR@")) != std::string::npos;) {
+    for (std::size_t at = text.find("@DIR@"); at != std::string::npos; at = text.find("@DIR@")) {
         text.replace(at, 5, dir_.string());
     }
     return text;
