@@ -35,6 +35,10 @@ struct TMouseEvent {
 
 struct TKeyDownEvent {
     TKeyCode KeyCode = kbNoKey;
+    // A typed character that may also be Alt and this letter (upper case), sent by a terminal
+    // that sets the eighth bit for Alt ("ä" for Alt+d): the program reads it as that Alt key
+    // where no focused view takes the character as text. 0 for every other key.
+    char AltLetter = 0;
     std::uint8_t CharCode() const { return KeyCode & 0xFF; }
     std::uint8_t ScanCode() const { return KeyCode >> 8; }
 };

@@ -130,6 +130,10 @@ bool TInputLine::HandleKey(TKeyCode code) {
     return true;
 }
 
+bool TInputLine::TakesText(std::uint8_t ch) const {
+    return ch >= ' ';
+}
+
 void TInputLine::HandleEvent(TEvent& event) {
     TView::HandleEvent(event);
     if (event.What == evMouseDown) {

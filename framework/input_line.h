@@ -23,6 +23,8 @@ class TInputLine : public TView {
     void HandleEvent(TEvent& event) override;
     // Taking the focus selects the whole text, the caret at its start.
     void SetState(std::uint16_t state, bool enable) override;
+    // Every code page 437 character from 32 on, as typed.
+    bool TakesText(std::uint8_t ch) const override;
 
     std::size_t DataSize() override;
     void GetData(void* rec) override;

@@ -91,6 +91,17 @@ void TProgram::GetEvent(TEvent& event) {
             if (event.What != evScreenResized) break;
             ScreenResized();
         }
+        // A character that is also Alt and a letter (a terminal that sets the eighth bit for
+        // Alt) is typed text only where the focused view takes it; anywhere else it is the Alt
+        // key, so that the menus, the commands and the dialogs' hot keys answer.
+        if (event.What == evKeyDown && event.KeyDown.AltLetter != 0) {
+            const TView* focused = FocusedView();
+            if (focused == this || !focused->GetState(sfFocused) ||
+                !focused->TakesText(event.KeyDown.CharCode())) {
+                event.KeyDown.KeyCode = GetAltCode(event.KeyDown.AltLetter);
+            }
+            event.KeyDown.AltLetter = 0;
+        }
     }
     // The status line sees keys and clicks on itself before any other view, even while a
     // dialog or a menu runs modally.
@@ -173,6 +184,15 @@ void TProgram::Update() {
 
 void TProgram::Show() {
     driver_->Flush(screen_, CursorState());
+}
+
+const TView* TProgram::FocusedView() const {
+    const TView* view = this;
+    while (const auto* group = dynamic_cast<const TGroup*>(view)) {
+        if (group->Current == nullptr) break;
+        view = group->Current;
+    }
+    return view;
 }
 
 TCursorState TProgram::CursorState() const {

@@ -57,6 +57,8 @@ class TProgram : public TGroup {
     // key of the status line while the mouse holds it. Nowhere when nothing has the focus or
     // the place is out of sight.
     TCursorState CursorState() const;
+    // The view at the end of the chain of focused views (the program itself when none).
+    const TView* FocusedView() const;
     // Lays the program out anew for the driver's current screen size.
     void ScreenResized();
 

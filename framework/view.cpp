@@ -72,6 +72,10 @@ void TView::ClearEvent(TEvent& event) {
     event.Message.InfoPtr = this;
 }
 
+bool TView::TakesText(std::uint8_t) const {
+    return false;
+}
+
 void TView::GetEvent(TEvent& event) {
     if (Owner != nullptr) {
         Owner->GetEvent(event);

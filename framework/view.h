@@ -86,6 +86,8 @@ class TView {
     void ClearEvent(TEvent& event);
     virtual void GetEvent(TEvent& event);
     virtual void PutEvent(const TEvent& event);
+    // Whether the view, when focused, takes the typed character `ch` (code page 437) as text.
+    virtual bool TakesText(std::uint8_t ch) const;
     // Follows a press: waits for the next mouse event that `mask` names and returns true, or
     // returns false once the press is over. It is over at the release (left in `event`), and
     // also when its release was lost: at a new press, at a move with no button held, or at

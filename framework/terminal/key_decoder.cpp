@@ -572,10 +572,22 @@ void TKeyDecoder::Control(std::uint8_t b, std::vector<TEvent>& events) const {
 
 void TKeyDecoder::Codepoint(char32_t cp, std::vector<TEvent>& events) const {
     const int ch = UnicodeToCp437(cp);
+    // A character that Alt and an ASCII letter make with the eighth bit set: where code page
+    // 437 lacks it no field can take it, so it is that Alt key; otherwise it is the character,
+    // marked with the letter.
+    const char32_t low = cp & 0x7FU;
+    const bool altLetter =
+        cp >= 0x80 && cp <= 0xFF && ((low >= 'A' && low <= 'Z') || (low >= 'a' && low <= 'z'));
+    const char letter = altLetter ? static_cast<char>(low & ~0x20U) : '\0';
     // Characters code page 437 lacks are ignored, and so are its pictures in the places of the
     // control codes (☺, ♪, ⌂, ...): as keys they would read as Ctrl+letter.
-    if (ch < 0x20 || ch == 0x7F) return;
-    Emit(KeyCodeForChar(static_cast<std::uint8_t>(ch)), events);
+    if (ch < 0x20 || ch == 0x7F) {
+        if (altLetter) Emit(GetAltCode(letter), events);
+        return;
+    }
+    TEvent e = TEvent::Key(KeyCodeForChar(static_cast<std::uint8_t>(ch)));
+    e.KeyDown.AltLetter = letter;
+    events.push_back(e);
 }
 
 void TKeyDecoder::FinishCsi(std::vector<TEvent>& events) {

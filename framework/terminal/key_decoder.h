@@ -26,8 +26,15 @@ struct TTerminalReply {
 
 class TKeyDecoder {
   public:
-    // How the terminal sends text, after the character set of the locale. A byte with the high
-    // bit set is always text or nothing, never Alt: Alt comes as ESC and the key.
+    // How the terminal sends text, after the character set of the locale. Alt comes as ESC and
+    // the key where the terminal obeys "meta sends escape"; where it does not (xterm inside tmux
+    // or screen), Alt and an ASCII letter come as that letter with the eighth bit set, as the
+    // locale encodes it: the characters U+00C1 to U+00DA and U+00E1 to U+00FA ("ð" for Alt+p,
+    // C3 B0 in UTF-8, the byte F0 in Latin-1). Such a character that code page 437 lacks can be
+    // no text of any field, so it is the Alt key; one that code page 437 has ("â" for Alt+b) is
+    // the character, marked with the letter (TKeyDownEvent::AltLetter) for the program to
+    // decide by the focus. In a character set where those bytes are other letters (KOI8-R's
+    // Cyrillic) they stay what they are.
     enum class TText : std::uint8_t {
         // A UTF-8 sequence is one character. Also for a seven-bit locale (C, POSIX), where the
         // terminal most likely sends UTF-8 all the same; a byte that is no part of a well-formed

@@ -38,9 +38,16 @@ constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l";
 // Alt+key as ESC and the key ("meta sends escape"): the terminal's own setting is saved first
 // and restored at the end (xterm's save and restore of a private mode; terminals that do not
-// know them ignore all three). The Meta key's eighth-bit mode is never touched.
+// know them ignore all three). The Meta key's eighth-bit mode is never touched. Inside tmux or
+// GNU screen the multiplexer is the terminal, and the keys are the outer terminal's: the same
+// request goes on to it in the string that the multiplexer passes through (screen always; tmux
+// only with its allow-passthrough option, else it drops the string).
 constexpr char kMetaEscapeOn[] = "\x1b[?1036s\x1b[?1036h";
 constexpr char kMetaEscapeBack[] = "\x1b[?1036r";
+constexpr char kScreenMetaEscapeOn[] = "\x1bP\x1b[?1036s\x1b[?1036h\x1b\\";
+constexpr char kScreenMetaEscapeBack[] = "\x1bP\x1b[?1036r\x1b\\";
+constexpr char kTmuxMetaEscapeOn[] = "\x1bPtmux;\x1b\x1b[?1036s\x1b\x1b[?1036h\x1b\\";
+constexpr char kTmuxMetaEscapeBack[] = "\x1bPtmux;\x1b\x1b[?1036r\x1b\\";
 // CAN: ends an escape sequence that a signal may have cut in two, so that what follows is read.
 constexpr char kCancel[] = "\x18";
 
@@ -123,7 +130,7 @@ struct TSignalState {
     // normal way leaves the alternate screen (or clears the screen without one); a signal or
     // the failure report leaves it too, or without one keeps the picture and puts the cursor on
     // a new line below it (the second is rewritten on a resize, hence two slots).
-    TBytes GiveBackDrawing, GiveBackKeypad, GiveBackScreen, GiveBackShape;
+    TBytes GiveBackDrawing, GiveBackKeypad, GiveBackScreen, GiveBackShape, GiveBackMetaEscape;
     TBytes KeepPicture[2];
     std::atomic<int> ActivePicture{0};
     bool AltScreen = false;
@@ -203,7 +210,7 @@ void GiveBackSteps(unsigned from, unsigned downTo) {
                 WriteAll(g.Tty, kMouseOff, sizeof kMouseOff - 1);
                 break;
             case kMetaEscape:
-                WriteAll(g.Tty, kMetaEscapeBack, sizeof kMetaEscapeBack - 1);
+                WriteAll(g.Tty, g.GiveBackMetaEscape);
                 break;
             case kKeypad:
                 WriteAll(g.Tty, g.GiveBackKeypad);
@@ -428,7 +435,10 @@ struct TTerminalDriver::TImpl {
     bool HandlersInstalled = false;
 
     TTerminalTraits Traits;  // what the cell writer is built from
-    std::string TakeScreen, TakeKeypad, ClearScreen;
+    std::string TakeScreen, TakeKeypad, ClearScreen, TakeMetaEscape;
+    // Inside GNU screen no mouse tracking is asked for: while a window tracks the mouse, screen
+    // holds a lone ESC until the next key comes, so that Esc would do nothing.
+    bool TrackMouse = true;
 
     TKeyDecoder Decoder;
     std::deque<TEvent> Queue;
@@ -579,6 +589,16 @@ void TTerminalDriver::TImpl::LearnTerminal() {
         g.GiveBackScreen.Set(Expanded(Capability("rmcup")));
     }
     ClearScreen = Expanded(Capability("clear"));
+    const bool tmux = std::getenv("TMUX") != nullptr;
+    const bool screen = !tmux && std::getenv("STY") != nullptr;
+    TakeMetaEscape = std::string(kMetaEscapeOn) + (tmux     ? kTmuxMetaEscapeOn
+                                                   : screen ? kScreenMetaEscapeOn
+                                                            : "");
+    g.GiveBackMetaEscape.Set(std::string(tmux     ? kTmuxMetaEscapeBack
+                                         : screen ? kScreenMetaEscapeBack
+                                                  : "") +
+                             kMetaEscapeBack);
+    TrackMouse = !screen;
     TakeKeypad = Expanded(Capability("smkx"));
     g.GiveBackKeypad.Set(Expanded(Capability("rmkx")));
     g.GiveBackDrawing.Set(Expanded(Capability("sgr0")) + Traits.CursorNormal);
@@ -650,9 +670,11 @@ int TTerminalDriver::TImpl::TakeModes() {
         text += TakeKeypad;
     }
     g.Taken.fetch_or(kMetaEscape);
-    text += kMetaEscapeOn;
-    g.Taken.fetch_or(kMouse);
-    text += kMouseOn;
+    text += TakeMetaEscape;
+    if (TrackMouse) {
+        g.Taken.fetch_or(kMouse);
+        text += kMouseOn;
+    }
     WriteAll(Tty, text);
     return 0;
 }
@@ -719,17 +741,16 @@ void TTerminalDriver::TImpl::AwaitAnswers() {
     Asking = false;
 }
 
-// The normal way back (end of the program, a suspend). Without a screen of its own the
-// program's picture would stay: it is cleared instead. Ending signals are held by the caller.
+// The normal way back (end of the program, a suspend). The program's picture is cleared
+// before the alternate screen is left: a terminal whose alternate screen is off (GNU screen's
+// default, although its terminal type names one) shows a cleared screen then, the others their
+// own screen as it was. Ending signals are held by the caller.
 void TTerminalDriver::TImpl::GiveBack() {
     AwaitAnswers();
     GiveBackSteps(kLastStep, kDrawing);
     if (g.Taken.load() & kOwnScreen) {
-        if (g.AltScreen) {
-            WriteAll(Tty, g.GiveBackScreen);
-        } else {
-            WriteAll(Tty, ClearScreen);
-        }
+        WriteAll(Tty, ClearScreen);
+        if (g.AltScreen) WriteAll(Tty, g.GiveBackScreen);
         g.Taken.fetch_and(~unsigned{kOwnScreen});
     }
     GiveBackModes();

@@ -36,6 +36,36 @@ const TEmulatorKind kEmulators[] = {
      {"lxterminal", "--no-remote", "--geometry=80x25", "-e"},
      "C.UTF-8",
      "lxterminal"},
+    // The multiplexers inside a default xterm, which sends Alt and a letter as the letter with
+    // the eighth bit set unless "meta sends escape" reaches it. tmux with no configuration file
+    // (its status line takes a row of the 26, leaving 80x25), on a socket of its own.
+    {"xterm_tmux",
+     {"xterm", "-geometry", "80x26", "-e", "tmux", "-S", "@DIR@/tmux.sock", "-f", "/dev/null",
+      "new-session"},
+     "C.UTF-8",
+     "xterm",
+     {},
+     {"tmux", "-S", "@DIR@/tmux.sock", "kill-server"}},
+    // GNU screen with the system's configuration, its sessions in a folder of their own; -q
+    // leaves out only the start-up message, which waits for a key.
+    {"xterm_screen",
+     {"xterm", "-geometry", "80x25", "-e", "screen", "-q"},
+     "C.UTF-8",
+     "xterm",
+     {"SCREENDIR=@DIR@/screens"},
+     {"screen", "-X", "quit"},
+     false},
+    // kitty draws with OpenGL: on the virtual X server through Mesa's software renderer.
+    {"kitty",
+     {"kitty", "-o", "initial_window_width=80c", "-o", "initial_window_height=25c"},
+     "C.UTF-8",
+     "kitty",
+     {"LIBGL_ALWAYS_SOFTWARE=1"}},
+    // --disable-server: its own process, not a window of another xfce4-terminal.
+    {"xfce4_terminal",
+     {"xfce4-terminal", "--disable-server", "--geometry=80x25", "-x"},
+     "C.UTF-8",
+     "xfce4-terminal"},
 };
 
 // Cells of the 80x25 screen that tell what the program shows: each is blank in the grey of the
@@ -49,6 +79,7 @@ constexpr TCell kMenuBarBlank{70, 0};
 constexpr TCell kDesktop{5, 10};
 constexpr TCell kAboutBox{40, 7};         // the About box's first inner row
 constexpr TCell kFileMenu{8, 3};          // the File menu's box, right of "Exit"
+constexpr TCell kMakeMenu{20, 3};         // the Make Program menu's box, right of "Begin Make"
 constexpr TCell kProgramInfo{20, 4};      // the Program Information dialog's first inner row
 constexpr TCell kNotice{19, 8};           // the completion notice's first inner row
 constexpr TCell kAboutBoxMoved{17, 9};    // the About box dragged 5 left and 2 down
@@ -146,14 +177,37 @@ class EmulatorMatrix : public ::testing::TestWithParam<TEmulatorKind> {
                << picture << "; emulator log: " << session_->Log();
     }
 
-    // The end: the exit code 0 and the terminal's modes as they were before the program.
+    // Nothing of the program's picture shows: below the few lines the shell may have written at
+    // the top, the cells are all in one colour, the terminal's background, not the grey of the
+    // bars and dialogs (the desktop's pattern, the About box, the status line).
+    bool ShowsNoPicture() {
+        return session_->WaitForPicture(
+            [&](const TScreenPicture& picture) {
+                const TCellGrid& grid = session_->Grid();
+                const TRgb background = picture.CellColour(grid, 60, 15);
+                if (background == grey_) return false;
+                for (const TCell cell : {kDesktop, kAboutBox, TCell{40, 12}, TCell{5, 20},
+                                         TCell{40, 24}, TCell{78, 24}}) {
+                    if (!picture.CellIsBlankIn(grid, cell.Column, cell.Row, background)) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            std::chrono::seconds(5));
+    }
+
+    // The end: the exit code 0, the terminal's modes as they were before the program, and
+    // nothing left of its picture.
     void ExpectEndedCleanly() {
         const auto status = session_->WaitForExit(std::chrono::seconds(10));
-        ASSERT_TRUE(status.has_value()) << Failed("the program's end");
+        ASSERT_TRUE(status.has_value()) << Failed("the program's end").message();
         EXPECT_EQ(*status, 0) << Name();
         EXPECT_FALSE(session_->SttyBefore().empty()) << Name();
         EXPECT_EQ(session_->SttyAfter(), session_->SttyBefore())
             << Name() << ": the terminal's modes were not given back";
+        EXPECT_TRUE(ShowsNoPicture())
+            << Failed("after the end a screen without the picture").message();
     }
 
     TTempDir logsDir_;
@@ -249,10 +303,49 @@ TEST_P(EmulatorMatrix, TypedMakeWithEscapeThenTheLetterWritesTheFile) {
     TypedMake(kEscapeKeys);
 }
 
+// A lone Esc closes an open menu with no other key after it (GNU screen holds an ESC while its
+// window tracks the mouse); Ctrl-Z gives the terminal back, its modes and its screen, and fg
+// brings the program back as it was, its Alt keys answering.
+TEST_P(EmulatorMatrix, LoneEscClosesAMenuAndCtrlZThenFgGivesTheTerminalBackAndTakesItAgain) {
+    ASSERT_TRUE(StartToAboutBox("suspend"));
+    ASSERT_TRUE(Step("after Enter the About box closing", session_->Keys({"Return"}),
+                     [&] { return WaitForCell(kAboutBox, false); }));
+    ASSERT_TRUE(Step("after Alt+M the Make Program menu opening", session_->Keys({"alt+m"}),
+                     [&] { return WaitForCell(kMakeMenu, true); }));
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Step("after a lone Esc the menu closing", session_->Keys({"Escape"}),
+                     [&] { return WaitForCell(kMakeMenu, false); }));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - sent);
+    std::cout << Name() << ": the menu closed " << took.count()
+              << " ms after the Esc (with the screenshots' time)\n";
+
+    ASSERT_TRUE(Step("after Ctrl+Z the program stopping", session_->Keys({"ctrl+z"}),
+                     [&] { return session_->WaitForStop(std::chrono::seconds(10)); }));
+    EXPECT_EQ(session_->SttyStopped(), session_->SttyBefore())
+        << Name() << ": the terminal's modes were not given back while it was stopped";
+    ASSERT_TRUE(Step("while it is stopped a screen without the picture", true,
+                     [&] { return ShowsNoPicture(); }));
+    ASSERT_TRUE(Step("after fg the program's screen again", session_->Continue(), [&] {
+        return WaitForCell(kMenuBarBlank, true) && WaitForCell(kDesktop, false);
+    }));
+    ASSERT_TRUE(Step("after fg and Alt+P the Program Information dialog opening",
+                     session_->Keys({"alt+p"}), [&] { return WaitForCell(kProgramInfo, true); }));
+    ASSERT_TRUE(Step("after Esc the dialog closing", session_->Keys({"Escape"}),
+                     [&] { return WaitForCell(kProgramInfo, false); }));
+    ASSERT_TRUE(session_->Keys({"alt+x"}));
+    ExpectEndedCleanly();
+    EXPECT_TRUE(ListDir(session_->WorkDir()).empty()) << Name();
+}
+
 // The mouse: File, About from the menu bar; the About box dragged by its top border and closed
 // with its close icon; then the window made larger, and a click on "Alt-X" in the new bottom row
 // ends the program.
 TEST_P(EmulatorMatrix, MouseAndResizeKeepTheProgramAnswering) {
+    if (!GetParam().TracksMouse) {
+        GTEST_SKIP() << Name() << ": the program tracks no mouse inside GNU screen, which "
+                     << "would hold a lone Esc while it does";
+    }
     ASSERT_TRUE(StartToAboutBox("mouse"));
     ASSERT_TRUE(Step("after Enter the About box closing", session_->Keys({"Return"}),
                      [&] { return WaitForCell(kAboutBox, false); }));
@@ -270,7 +363,7 @@ TEST_P(EmulatorMatrix, MouseAndResizeKeepTheProgramAnswering) {
                      [&] { return WaitForCell(kAboutBoxMoved, false); }));
 
     const auto size = session_->ResizeBy(20, 6);
-    ASSERT_TRUE(size.has_value()) << Failed("the resize of the window");
+    ASSERT_TRUE(size.has_value()) << Failed("the resize of the window").message();
     const int bottom = size->Rows - 1;
     ASSERT_TRUE(Step("after the resize to " + std::to_string(size->Columns) + "x" +
                          std::to_string(size->Rows) + " the status line in the new bottom row",

@@ -25,20 +25,35 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
-// The script the emulator runs; $1 is the session's folder, $2 the program.
+// The script the emulator runs; $1 is the session's folder, $2 the program. The red fill is
+// written as spaces, since a terminal may clear in its default background (GNU screen).
 const char* const kRunScript = R"(#!/bin/sh
 d=$1
+set -m
 tty > "$d/tty"
-printf '\033[41m\033[2J'
-stty size > "$d/size.new" && mv "$d/size.new" "$d/size"
+size=$(stty size)
+rows=${size% *} line=$(printf "%${size#* }s" "")
+printf '\033[41m\033[2J\033[H'
+while [ "$rows" -gt 0 ]; do printf '%s' "$line"; rows=$((rows - 1)); done
+echo "$size" > "$d/size.new" && mv "$d/size.new" "$d/size"
 read go < "$d/go"
 printf '\033[0m\033[2J\033[H'
 cd "$d/work" || exit 1
 stty -g > "$d/stty-before"
 sh -c 'echo $$ > "$0"; exec "$1"' "$d/pid" "$2"
-echo $? > "$d/status.new"
+status=$?
+while [ $status -gt 128 ] && jobs %1 > /dev/null 2>&1; do
+    stty -g > "$d/stty-stopped"
+    : > "$d/stopped"
+    read go < "$d/fg"
+    rm -f "$d/stopped"
+    fg > /dev/null
+    status=$?
+done
+echo $status > "$d/status.new"
 stty -g > "$d/stty-after"
 mv "$d/status.new" "$d/status"
+exec sleep 300
 )";
 
 // The red of the fill: whatever shade the emulator's palette gives colour 1.
@@ -50,6 +65,21 @@ bool IsRed(TRgb c) {
 
 TEmulatorSession::TEmulatorSession(TEmulatorKind kind, std::string display)
     : kind_(std::move(kind)), display_(std::move(display)), dir_(temp_.Path()) {}
+
+TEmulatorSession::~TEmulatorSession() {
+    if (kind_.Stop.empty()) return;
+    std::vector<std::string> argv, env;
+    for (const std::string& arg : kind_.Stop) argv.push_back(InDir(arg));
+    for (const std::string& var : kind_.Env) env.push_back(InDir(var));
+    RunCommand(argv, env);
+}
+
+std::string TEmulatorSession::InDir(std::string text) const {
+    for (std::size_t at = text.find("@DIR@"); at != std::string::npos; at = text.find("@DIR@")) {
+        text.replace(at, 5, dir_.string());
+    }
+    return text;
+}
 
 std::string TEmulatorSession::State(const std::string& name) const {
     std::ifstream in(dir_ / name, std::ios::binary);
@@ -88,19 +118,25 @@ bool TEmulatorSession::Start() {
     }
     if (::mkfifo((dir_ / "go").c_str(), 0600) != 0) return Fail("no FIFO for the go");
 
-    std::vector<std::string> argv = kind_.Command;
+    if (::mkfifo((dir_ / "fg").c_str(), 0600) != 0) return Fail("no FIFO for the fg");
+    // A folder of its own for GNU screen's sessions, which it wants private.
+    if (::mkdir((dir_ / "screens").c_str(), 0700) != 0) return Fail("no folder for screen");
+
+    std::vector<std::string> argv;
+    for (const std::string& arg : kind_.Command) argv.push_back(InDir(arg));
     argv.insert(argv.end(),
                 {"/bin/sh", (dir_ / "run.sh").string(), dir_.string(), SKELWRIGHT_BINARY});
     const std::string lang = kind_.Lang;
     const char* path = std::getenv("PATH");
     // A home of its own: no settings of the machine's user reach the emulator.
-    const std::vector<std::string> env{"DISPLAY=" + display_,
-                                       "HOME=" + (dir_ / "home").string(),
-                                       "XDG_CONFIG_HOME=" + (dir_ / "home" / ".config").string(),
-                                       "PATH=" + std::string(path ? path : "/usr/bin:/bin"),
-                                       "LANG=" + lang,
-                                       "LC_ALL=" + lang,
-                                       "NO_AT_BRIDGE=1"};
+    std::vector<std::string> env{"DISPLAY=" + display_,
+                                 "HOME=" + (dir_ / "home").string(),
+                                 "XDG_CONFIG_HOME=" + (dir_ / "home" / ".config").string(),
+                                 "PATH=" + std::string(path ? path : "/usr/bin:/bin"),
+                                 "LANG=" + lang,
+                                 "LC_ALL=" + lang,
+                                 "NO_AT_BRIDGE=1"};
+    for (const std::string& var : kind_.Env) env.push_back(InDir(var));
     const std::string program = argv[0];
     // The tools that drive and watch the emulator, then the emulator itself.
     for (const std::string tool : {"xdotool", "xwd", "/usr/bin/convert", program.c_str()}) {
@@ -149,21 +185,28 @@ bool TEmulatorSession::Start() {
     grid_ = *grid;
 
     // Go: the script starts the program.
-    int go = -1;
-    for (auto until = Clock::now() + std::chrono::seconds(5); go < 0 && Clock::now() < until;) {
-        go = ::open((dir_ / "go").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (go < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (go < 0) return Fail("the script did not wait for the go");
-    const bool written = ::write(go, "go\n", 3) == 3;
-    ::close(go);
-    if (!written) return Fail("the go could not be written");
+    if (!Tell("go")) return false;
     if (!WaitForState("pid", std::chrono::seconds(10))) return Fail("the program did not start");
 
     // Keys go to the focused window; the pointer rests inside it.
     if (!Xdotool({"windowfocus", "--sync", window_})) return Fail("the window took no focus");
     Xdotool({"mousemove", "--window", window_, std::to_string(PixelX(size_.Columns - 1)),
              std::to_string(PixelY(size_.Rows / 2))});
+    return true;
+}
+
+bool TEmulatorSession::Tell(const std::string& name) {
+    int fifo = -1;
+    for (auto until = Clock::now() + std::chrono::seconds(5); fifo < 0 && Clock::now() < until;) {
+        fifo = ::open((dir_ / name).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fifo < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (fifo < 0) return Fail("the script did not wait for the " + name);
+    const std::string line = name + "\n";
+    const bool written =
+        ::write(fifo, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(fifo);
+    if (!written) return Fail("the " + name + " could not be written");
     return true;
 }
 
@@ -284,6 +327,18 @@ std::string TEmulatorSession::SttyBefore() const {
 
 std::string TEmulatorSession::SttyAfter() const {
     return Trimmed(State("stty-after"));
+}
+
+std::string TEmulatorSession::SttyStopped() const {
+    return Trimmed(State("stty-stopped"));
+}
+
+bool TEmulatorSession::WaitForStop(std::chrono::milliseconds timeout) const {
+    return WaitForState("stopped", timeout);
+}
+
+bool TEmulatorSession::Continue() {
+    return Tell("fg");
 }
 
 std::string TEmulatorSession::Log() const {

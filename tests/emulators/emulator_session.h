@@ -3,8 +3,9 @@
 //
 // The emulator runs a small shell script: it records its terminal, fills the screen with a red
 // background so that the test can find the cell grid in a screenshot, waits for the test's go,
-// records `stty -g`, runs the program in a fresh folder, and records the exit status and
-// `stty -g` again.
+// records `stty -g`, runs the program in a fresh folder as a job (Ctrl-Z stops it, and the
+// script brings it back with fg when the test says so), records the exit status and `stty -g`
+// again, and keeps the window open, so that the screen after the end can be seen.
 #pragma once
 
 #include <chrono>
@@ -19,11 +20,18 @@
 
 // How one emulator is started: its program and the options before the command it runs (only
 // the size; every other setting stays the emulator's default), and the locale.
+// "@DIR@" in Command, Env and Stop stands for the session's folder.
 struct TEmulatorKind {
     const char* Name;  // also names its screenshots
     std::vector<std::string> Command;
     const char* Lang;
     const char* Package;  // the Debian package that brings it
+    // Variables for the emulator besides the session's own ("NAME=value").
+    std::vector<std::string> Env{};
+    // Ends what outlives the emulator's window (a multiplexer's server), run with Env.
+    std::vector<std::string> Stop{};
+    // Whether the program tracks the mouse there (not inside GNU screen).
+    bool TracksMouse = true;
 };
 
 struct TCellSize {
@@ -34,7 +42,8 @@ struct TCellSize {
 class TEmulatorSession {
   public:
     TEmulatorSession(TEmulatorKind kind, std::string display);
-    ~TEmulatorSession() = default;
+    // Runs the kind's Stop; the emulator itself ends with its process group.
+    ~TEmulatorSession();
     TEmulatorSession(const TEmulatorSession&) = delete;
     TEmulatorSession& operator=(const TEmulatorSession&) = delete;
 
@@ -79,9 +88,15 @@ class TEmulatorSession {
     // still runs. And whether it has started (its process id was recorded).
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout) const;
     bool ProgramRunning() const;
-    // `stty -g` inside the emulator just before and just after the program.
+    // Whether the program has been stopped (Ctrl-Z) and the shell waits, at most `timeout`;
+    // then Continue() has the shell bring it back with fg.
+    bool WaitForStop(std::chrono::milliseconds timeout) const;
+    bool Continue();
+    // `stty -g` inside the emulator just before and just after the program, and while it was
+    // last stopped.
     std::string SttyBefore() const;
     std::string SttyAfter() const;
+    std::string SttyStopped() const;
     // The emulator's own messages.
     std::string Log() const;
 
@@ -89,6 +104,10 @@ class TEmulatorSession {
     std::string State(const std::string& name) const;
     bool WaitForState(const std::string& name, std::chrono::milliseconds timeout) const;
     bool Fail(const std::string& why);
+    // Writes a line to the script's FIFO `name`, which it reads when it waits there.
+    bool Tell(const std::string& name);
+    // `text` with "@DIR@" replaced by the session's folder.
+    std::string InDir(std::string text) const;
     bool Xdotool(const std::vector<std::string>& args) const;
     std::optional<TCellSize> TerminalSize() const;
     int PixelX(int column) const;

@@ -24,7 +24,12 @@ std::string Describe(const TEvent& e) {
     char text[64];
     switch (e.What) {
         case evKeyDown:
-            std::snprintf(text, sizeof text, "key %04X", unsigned{e.KeyDown.KeyCode});
+            if (e.KeyDown.AltLetter != 0) {
+                std::snprintf(text, sizeof text, "key %04X or Alt+%c", unsigned{e.KeyDown.KeyCode},
+                              e.KeyDown.AltLetter);
+            } else {
+                std::snprintf(text, sizeof text, "key %04X", unsigned{e.KeyDown.KeyCode});
+            }
             break;
         case evMouseDown:
         case evMouseUp:
@@ -53,6 +58,12 @@ TEvent K(TKeyCode code) {
 }
 TEvent Ch(char c) {
     return TEvent::Key(KeyCodeForChar(static_cast<std::uint8_t>(c)));
+}
+// A character that is also Alt and `letter` from a terminal that sets the eighth bit for Alt.
+TEvent ChOrAlt(std::uint8_t cp437, char letter) {
+    TEvent e = TEvent::Key(KeyCodeForChar(cp437));
+    e.KeyDown.AltLetter = letter;
+    return e;
 }
 TEvent Down(int x, int y, std::uint8_t buttons = mbLeftButton) {
     return TEvent::MouseAt(evMouseDown, {x, y}, buttons);
@@ -182,8 +193,30 @@ const std::vector<DecodeCase>& Cases() {
          At0("\xf8\xe1"
              "a"),
          {Ch('a')}},
-        {"Latin1Letter", At0("\xe9\xfc"), {K(0x0082), K(0x0081)}, Latin1()},
-        {"Latin1PoundIsNoAltB", At0("\xa3\xf8\xe1"), {K(0x009C), K(0x00A0)}, Latin1()},
+        {"Latin1Letter", At0("\xe9\xfc"), {ChOrAlt(0x82, 'I'), K(0x0081)}, Latin1()},
+        {"Latin1PoundIsNoAltB",
+         At0("\xa3\xf8\xe1"),
+         {K(0x009C), K(kbAltX), ChOrAlt(0xA0, 'A')},
+         Latin1()},
+        // Alt and a letter with the eighth bit set (xterm's default where "meta sends escape"
+        // does not reach it): what code page 437 lacks is the Alt key (ð Alt+p, ø Alt+x, Ð
+        // Alt+P, × Alt+W, ã Alt+c, õ Alt+u), what it has stays the character and says which Alt
+        // key it may be (â Alt+b, á Alt+a, í Alt+m, æ Alt+f, ï Alt+o, ÷ Alt+w, Ä Alt+D); a high
+        // character that is no letter with the eighth bit (°, ü, ¿) is only text.
+        {"Utf8EightBitAltWithoutCp437IsTheAltKey",
+         At0("\xc3\xb0\xc3\xb8\xc3\x90\xc3\x97\xc3\xa3\xc3\xb5"),
+         {K(kbAltP), K(kbAltX), K(kbAltP), K(kbAltW), K(kbAltC), K(kbAltU)}},
+        {"Utf8EightBitAltInCp437IsAMarkedCharacter",
+         At0("\xc3\xa2\xc3\xa1\xc3\xad\xc3\xa6\xc3\xaf\xc3\xb7\xc3\x84"),
+         {ChOrAlt(0x83, 'B'), ChOrAlt(0xA0, 'A'), ChOrAlt(0xA1, 'M'), ChOrAlt(0x91, 'F'),
+          ChOrAlt(0x8B, 'O'), ChOrAlt(0xF6, 'W'), ChOrAlt(0x8E, 'D')}},
+        {"Utf8HighCharacterThatIsNoAltLetter",
+         At0("\xc2\xb0\xc3\xbc\xc2\xbf"),
+         {K(0x00F8), K(0x0081), K(0x00A8)}},
+        {"Latin1EightBitAlt",
+         At0("\xf0\xe2\xf8"),
+         {K(kbAltP), ChOrAlt(0x83, 'B'), K(kbAltX)},
+         Latin1()},
         {"Latin1WithoutCp437Dropped",
          At0("\xfe"
              "a"),
@@ -204,8 +237,10 @@ const std::vector<DecodeCase>& Cases() {
              "A"),
          {K(0x00F5), Ch('A')},
          EightBit({{0x9B, U'\u2321'}})},
-        {"EightBitUtf8IsTwoCharacters", At0("\xc4\xa5"), {K(0x008E), K(0x009D)}, Latin1()},
-        {"Utf8Letters", At0("\xc3\xa9\xc3\xbc\xc3\x91"), {K(0x0082), K(0x0081), K(0x00A5)}},
+        {"EightBitUtf8IsTwoCharacters", At0("\xc4\xa5"), {ChOrAlt(0x8E, 'D'), K(0x009D)}, Latin1()},
+        {"Utf8Letters",
+         At0("\xc3\xa9\xc3\xbc\xc3\x91"),
+         {ChOrAlt(0x82, 'I'), K(0x0081), ChOrAlt(0xA5, 'Q')}},
         {"Utf8BoxAndShade", At0("\xe2\x94\x80\xe2\x96\x91"), {K(0x00C4), K(0x00B0)}},
         {"Utf8WithoutCp437Dropped",
          At0("\xe2\x82\xac"
@@ -553,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(
                    TKeyDecoder::TText::EightBit,
                    "\xa3\xe9\x9b"
                    "A",
-                   {K(0x009C), K(0x0082), K(kbUp)}},
+                   {K(0x009C), ChOrAlt(0x82, 'I'), K(kbUp)}},
         // KOI8-R: 0x9B is the integral's lower half, 0x80 a line; its Cyrillic letters are not
         // in code page 437.
         LocaleCase{"ru_RU.KOI8-R",
@@ -572,7 +607,7 @@ INSTANTIATE_TEST_SUITE_P(
                    TKeyDecoder::TText::Multibyte,
                    "X\xa1\xebY\x8f\xab\xb1\xa8\xa1\x8e\xb1\xa1"
                    "Z\xa1\x1b[A",
-                   {Ch('X'), K(0x00F8), Ch('Y'), K(0x0082), K(0x00C4), Ch('Z'), K(kbUp)}},
+                   {Ch('X'), K(0x00F8), Ch('Y'), ChOrAlt(0x82, 'I'), K(0x00C4), Ch('Z'), K(kbUp)}},
         // GB18030: two bytes (°, ─) and four with ASCII digits inside (£, ░).
         LocaleCase{"zh_CN.GB18030",
                    "zh_CN",

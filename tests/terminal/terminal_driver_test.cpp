@@ -194,12 +194,17 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalLook, ::testing::ValuesIn(LookCases(
 // Exactly what the driver writes to take the terminal and, at the normal end, to give it back:
 // no screen clear of its own and no scrolling region at the start, the Meta key's eighth-bit mode
 // never touched (Alt keys come as ESC and the key, the terminal's own setting saved and restored),
-// keypad transmit while it runs.
+// keypad transmit while it runs; the picture cleared before the alternate screen is left, which
+// GNU screen does not really switch to. Inside tmux and screen the Alt-key request goes on to the
+// outer terminal in the string the multiplexer passes through; inside screen, which would hold a
+// lone Esc while the mouse is tracked, the mouse is not asked for.
 struct TakeCase {
     const char* Name;
     const char* Term;
     std::string Take;
     std::string GiveBack;
+    const char* Tmux = nullptr;  // the multiplexers' variables, unset when null
+    const char* Sty = nullptr;
 };
 
 void PrintTo(const TakeCase& c, std::ostream* out) {
@@ -207,18 +212,31 @@ void PrintTo(const TakeCase& c, std::ostream* out) {
 }
 
 const std::vector<TakeCase>& TakeCases() {
+    static const std::string xtermTake = std::string("\x1b[?1049h\x1b[22;0;0t") + "\x1b[?25l" +
+                                         "\x1b[?1h\x1b=" + "\x1b[?1036s\x1b[?1036h";
+    static const std::string screenTake = std::string("\x1b[?1049h") + "\x1b[?25l" +
+                                          "\x1b(B\x1b)0" +
+                                          "\x1b[?1h\x1b=" + "\x1b[?1036s\x1b[?1036h";
+    static const std::string screenGiveBack = std::string(kKeypadOff) + "\x1b[m\x0f" +
+                                              "\x1b[34h\x1b[?25h" + "\x1b[H\x1b[J" + "\x1b[?1049l";
     static const std::vector<TakeCase> cases = {
-        {"Xterm", "xterm-256color",
-         std::string("\x1b[?1049h\x1b[22;0;0t") + "\x1b[?25l" +
-             "\x1b[?1h\x1b=" + "\x1b[?1036s\x1b[?1036h" + kMouseOn,
+        {"Xterm", "xterm-256color", xtermTake + kMouseOn,
          std::string(kMouseOff) + kMetaEscapeBack + kKeypadOff + "\x1b(B\x1b[m" +
-             "\x1b[?12l\x1b[?25h" + "\x1b[?1049l\x1b[23;0;0t"},
+             "\x1b[?12l\x1b[?25h" + "\x1b[H\x1b[2J" + "\x1b[?1049l\x1b[23;0;0t"},
         // No alternate screen and no keypad mode: the screen is cleared on the way out. The
         // line-drawing set is made available (enacs) before the first frame.
         {"LinuxConsole", "linux",
          std::string("\x1b[?25l\x1b[?1c") + "\x1b)0" + "\x1b[?1036s\x1b[?1036h" + kMouseOn,
          std::string(kMouseOff) + kMetaEscapeBack + "\x1b[m\x0f" + "\x1b[?25h\x1b[?0c" +
              "\x1b[H\x1b[J"},
+        {"InsideTmux", "screen",
+         screenTake + "\x1bPtmux;\x1b\x1b[?1036s\x1b\x1b[?1036h\x1b\\" + kMouseOn,
+         std::string(kMouseOff) + "\x1bPtmux;\x1b\x1b[?1036r\x1b\\" + kMetaEscapeBack +
+             screenGiveBack,
+         "/tmp/tmux-0/default,1,0"},
+        {"InsideGnuScreen", "screen", screenTake + "\x1bP\x1b[?1036s\x1b[?1036h\x1b\\",
+         std::string("\x1bP\x1b[?1036r\x1b\\") + kMetaEscapeBack + screenGiveBack, nullptr,
+         "1234.pts-0.host"},
     };
     return cases;
 }
@@ -227,15 +245,22 @@ class TerminalTake : public ::testing::TestWithParam<TakeCase> {};
 
 TEST_P(TerminalTake, WritesOnlyTheModesAndGivesEachBack) {
     const TakeCase& c = GetParam();
-    TPtyChild child({80, 25, {{"TERM", c.Term}, {"LC_ALL", "C.UTF-8"}}}, [] {
-        auto driver = OpenOrReport();
-        if (!driver) return 3;
-        Say("ready");
-        driver->GetEvent();
-        return 0;
-    });
+    const auto value = [](const char* text) {
+        return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+    };
+    TPtyChild child(
+        {80,
+         25,
+         {{"TERM", c.Term}, {"LC_ALL", "C.UTF-8"}, {"TMUX", value(c.Tmux)}, {"STY", value(c.Sty)}}},
+        [] {
+            auto driver = OpenOrReport();
+            if (!driver) return 3;
+            Say("ready");
+            driver->GetEvent();
+            return 0;
+        });
     ASSERT_TRUE(child.WaitForStdout("ready")) << child.Stdout();
-    ASSERT_TRUE(child.WaitForTerminal(kMouseOn));
+    ASSERT_TRUE(child.WaitForTerminal(c.Take)) << testing::PrintToString(child.Terminal());
     EXPECT_EQ(testing::PrintToString(child.Terminal()), testing::PrintToString(c.Take));
     const std::size_t mark = child.Terminal().size();
     child.Type("q");
