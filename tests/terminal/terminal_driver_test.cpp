@@ -219,6 +219,7 @@ const std::vector<TakeCase>& TakeCases() {
                                           "\x1b[?1h\x1b=" + "\x1b[?1036s\x1b[?1036h";
     static const std::string screenGiveBack = std::string(kKeypadOff) + "\x1b[m\x0f" +
                                               "\x1b[34h\x1b[?25h" + "\x1b[H\x1b[J" + "\x1b[?1049l";
+    static const std::string kAskColours = "\x1b]4;255;?\a\x1b[c";
     static const std::vector<TakeCase> cases = {
         {"Xterm", "xterm-256color", xtermTake + kMouseOn,
          std::string(kMouseOff) + kMetaEscapeBack + kKeypadOff + "\x1b(B\x1b[m" +
@@ -229,12 +230,14 @@ const std::vector<TakeCase>& TakeCases() {
          std::string("\x1b[?25l\x1b[?1c") + "\x1b)0" + "\x1b[?1036s\x1b[?1036h" + kMouseOn,
          std::string(kMouseOff) + kMetaEscapeBack + "\x1b[m\x0f" + "\x1b[?25h\x1b[?0c" +
              "\x1b[H\x1b[J"},
+        // screen's entry says 8 colours, so the palette is asked after the modes.
         {"InsideTmux", "screen",
-         screenTake + "\x1bPtmux;\x1b\x1b[?1036s\x1b\x1b[?1036h\x1b\\" + kMouseOn,
+         screenTake + "\x1bPtmux;\x1b\x1b[?1036s\x1b\x1b[?1036h\x1b\\" + kMouseOn + kAskColours,
          std::string(kMouseOff) + "\x1bPtmux;\x1b\x1b[?1036r\x1b\\" + kMetaEscapeBack +
              screenGiveBack,
          "/tmp/tmux-0/default,1,0"},
-        {"InsideGnuScreen", "screen", screenTake + "\x1bP\x1b[?1036s\x1b[?1036h\x1b\\",
+        {"InsideGnuScreen", "screen",
+         screenTake + "\x1bP\x1b[?1036s\x1b[?1036h\x1b\\" + kAskColours,
          std::string("\x1bP\x1b[?1036r\x1b\\") + kMetaEscapeBack + screenGiveBack, nullptr,
          "1234.pts-0.host"},
     };
