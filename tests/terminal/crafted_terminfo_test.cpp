@@ -115,7 +115,16 @@ TEST_P(CraftedTerminfo, DrawsOrSaysWhyNeverCrashes) {
             << testing::PrintToString(child.Terminal());
     } else {
         EXPECT_EQ(WEXITSTATUS(status), 3);
-        EXPECT_EQ(child.Stdout(), "error: terminal type \"" + type + "\" " + c.Refusal + "\n");
+        const std::string refusal = "error: terminal type \"" + type + "\" " + c.Refusal + "\n";
+        // A newer terminfo reader (ncurses 6.5) refuses a damaged file itself, and the entry is
+        // then as good as missing.
+        const std::string missing =
+            "error: unknown terminal type \"" + type + "\" (not in terminfo)\n";
+        if (c.DamagedNames && child.Stdout() == missing) {
+            SUCCEED() << "the terminfo reader refused the damaged entry itself";
+        } else {
+            EXPECT_EQ(child.Stdout(), refusal);
+        }
         // Nothing drawn and no mode taken (terminfo's reader may have complained of a damaged
         // file on standard error, the terminal here).
         EXPECT_EQ(child.Terminal().find('\x1b'), std::string::npos)
