@@ -123,6 +123,7 @@ bool TEmulatorSession::Start() {
     if (::mkdir((dir_ / "screens").c_str(), 0700) != 0) return Fail("no folder for screen");
 
     std::vector<std::string> argv;
+    argv.reserve(kind_.Command.size() + 4);
     for (const std::string& arg : kind_.Command) argv.push_back(InDir(arg));
     argv.insert(argv.end(),
                 {"/bin/sh", (dir_ / "run.sh").string(), dir_.string(), SKELWRIGHT_BINARY});
