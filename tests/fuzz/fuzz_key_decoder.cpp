@@ -64,9 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t step = 1 + (control >> 2) % 7;
     for (std::size_t i = step; i < bytes.size(); i += step) cuts.push_back(i);
 
-    // Without ESC and the eight-bit CSI and SS3 no key without a character comes out: a byte
-    // above 127 is text, never Alt, a function key or a cursor key.
-    const bool textOnly = bytes.find_first_of("\x1b\x8f\x9b") == std::string_view::npos;
+    // Without ESC, the eight-bit CSI and SS3 and the characters that are Alt and a letter with the
+    // eighth bit set (as xterm sends them: Latin-1's 0xC1-0xDA and 0xE1-0xFA, in UTF-8 after the
+    // lead byte 0xC3) no key without a character comes out: a byte above 127 is text, never Alt,
+    // a function key or a cursor key.
+    bool textOnly = bytes.find_first_of("\x1b\x8f\x9b") == std::string_view::npos;
+    for (const char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (options.Text == TKeyDecoder::TText::EightBit
+                ? (b >= 0xC1 && b <= 0xDA) || (b >= 0xE1 && b <= 0xFA)
+                : b == 0xC3) {
+            textOnly = false;
+        }
+    }
 
     const std::vector<TEvent> whole = Decode(options, bytes, {});
     const std::vector<TEvent> split = Decode(options, bytes, cuts);

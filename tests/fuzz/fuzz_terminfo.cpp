@@ -170,6 +170,20 @@ bool SameModes(const termios& a, const termios& b) {
 
 }  // namespace
 
+// libFuzzer checks each input's time with a SIGALRM, which the driver under test takes for an
+// ending signal while it is open (it gives the terminal back and dies of it): the check is turned
+// off with -timeout=0, and -max_total_time still ends the run.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<char*> args;
+    static char noTimeout[] = "-timeout=0";
+    args.assign(*argv, *argv + *argc);
+    args.push_back(noTimeout);
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const TSetting setting;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
