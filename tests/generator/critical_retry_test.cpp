@@ -138,13 +138,19 @@ TEST_P(CriticalRetryTest, RetryRepeatsTheFailedOperation) {
     const std::string file = dir / "TVApp.PAS";
     const std::string log = logs / "strace.log";
     int go[2];
+    int ready[2];
     ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(ready), 0);
     // The child makes the file and then reports what the folder holds, seen from inside its
-    // own mounts.
+    // own mounts. strace attaches only once the set-up is done, so that none of the set-up's
+    // own calls on the file is the one that fails.
     TChild maker = StartChild([&] {
         ::close(go[1]);
+        ::close(ready[0]);
         ::alarm(60);
         c.Setup(dir.Path());
+        if (::write(ready[1], "r", 1) != 1) ChildFail("ready");
+        ::close(ready[1]);
         char ch = 0;
         if (::read(go[0], &ch, 1) != 1) ChildFail("go");
         if (::chdir(dir.Path().c_str()) != 0) ChildFail("chdir");
@@ -160,7 +166,11 @@ TEST_P(CriticalRetryTest, RetryRepeatsTheFailedOperation) {
         ChildWrite(seen);
     });
     ::close(go[0]);
+    ::close(ready[1]);
     ASSERT_GT(maker.Pid, 0);
+    char set = 0;
+    ASSERT_EQ(::read(ready[0], &set, 1), 1) << "the set-up did not finish";
+    ::close(ready[0]);
 
     const std::string pid = std::to_string(maker.Pid);
     std::vector<std::string> words = {
