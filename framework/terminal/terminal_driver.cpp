@@ -4,14 +4,11 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -27,15 +24,14 @@
 
 #include "framework/shown_text.h"
 #include "framework/terminal/cell_writer.h"
+#include "framework/terminal/ending_signals.h"
 #include "framework/terminal/key_decoder.h"
 #include "framework/terminal/terminal_codes.h"
+#include "framework/terminal/terminal_give_back.h"
 #include "framework/terminal/terminfo.h"
 
 namespace {
 
-// Button-event tracking (press, release, motion while a button is held) reported in SGR form.
-constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
-constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l";
 // Alt+key as ESC and the key ("meta sends escape"): the terminal's own setting is saved first
 // and restored at the end (xterm's save and restore of a private mode; terminals that do not
 // know them ignore all three). The Meta key's eighth-bit mode is never touched. Inside tmux or
@@ -48,20 +44,8 @@ constexpr char kScreenMetaEscapeOn[] = "\x1bP\x1b[?1036s\x1b[?1036h\x1b\\";
 constexpr char kScreenMetaEscapeBack[] = "\x1bP\x1b[?1036r\x1b\\";
 constexpr char kTmuxMetaEscapeOn[] = "\x1bPtmux;\x1b\x1b[?1036s\x1b\x1b[?1036h\x1b\\";
 constexpr char kTmuxMetaEscapeBack[] = "\x1bPtmux;\x1b\x1b[?1036r\x1b\\";
-// CAN: ends an escape sequence that a signal may have cut in two, so that what follows is read.
-constexpr char kCancel[] = "\x18";
 
 constexpr int kDefaultEscDelayMs = 50;
-
-// The give-back on the way out (an ending signal, the failure report) waits at most this long
-// for a terminal that takes no more bytes (a frozen window, output suspended by XOFF); what it
-// has not taken by then is dropped, and the modes are put back all the same.
-constexpr std::int64_t kGiveBackMs = 2000;
-
-// The stack the ending signals' handlers run on, so that a fault that overflowed the program's
-// own stack still finds room to give the terminal back.
-constexpr std::size_t kHandlerStackSize = std::size_t{64} * 1024;
-alignas(16) char handlerStack[kHandlerStackSize];
 
 // Asked of a terminal whose terminfo entry says 8 colours, since many can show more: the value of
 // its palette's colour 255 (the palette query of xterm, OSC 4), which only a terminal with 256
@@ -73,328 +57,6 @@ constexpr std::string_view kColour255Answer = "4;255;";
 // At the end, answers still to come would reach whatever reads the terminal next (the shell):
 // they are waited for while the input is still raw, but only until this long after the query.
 constexpr int kAnswerWaitMs = 250;
-
-// What the driver changes on the terminal, in the order it takes them; they are given back in
-// the reverse order, each only if it is recorded as taken.
-enum TStep : unsigned {
-    kRawModes = 1,     // termios: raw input
-    kOwnScreen = 2,    // the alternate screen (or, without one, the screen holds our picture)
-    kDrawing = 4,      // the cursor hidden or moved, attributes and colours set
-    kKeypad = 8,       // keypad transmit (smkx)
-    kMetaEscape = 16,  // Alt keys as ESC
-    kMouse = 32,       // mouse tracking
-    kCaretShape = 64,  // the caret made a block for overwriting (at least once)
-};
-// The step taken last, where giving back starts.
-constexpr unsigned kLastStep = kCaretShape;
-
-// A byte string a signal handler may write: plain data made beforehand.
-struct TBytes {
-    char Data[256] = {};
-    std::size_t Length = 0;
-    void Set(const std::string& text) {
-        Length = std::min(text.size(), sizeof Data);
-        std::memcpy(Data, text.data(), Length);
-    }
-};
-
-// The signals whose default action ends the process. The first group are faults, raised by the
-// instruction that failed: they are never blocked (a blocked fault kills at once).
-bool IsFault(int sig) {
-    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
-}
-
-bool IsSynchronous(int sig) {
-    return IsFault(sig) || sig == SIGTRAP || sig == SIGSYS;
-}
-
-std::vector<int> EndingSignals() {
-    std::vector<int> signals = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGTRAP, SIGSYS,  SIGABRT,
-                                SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
-                                SIGPROF, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGPWR,  SIGIO};
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
-    return signals;
-}
-
-// Resizes, stops and continues are handled in GetEvent, outside the handler.
-constexpr std::array<int, 3> kNotifySignals = {SIGWINCH, SIGTSTP, SIGCONT};
-
-// What a signal handler may touch: plain data set up before the handlers are installed. What
-// it does uses only write(), tcsetattr(), sigaction(), sigprocmask() and raise(), all
-// async-signal-safe.
-struct TSignalState {
-    int Tty = -1;
-    termios Saved{};                 // the terminal's modes before the program took it
-    std::atomic<unsigned> Taken{0};  // the TStep bits now in force
-    // What gives each step back. The own screen's bytes depend on how the program ends: the
-    // normal way leaves the alternate screen (or clears the screen without one); a signal or
-    // the failure report leaves it too, or without one keeps the picture and puts the cursor on
-    // a new line below it (the second is rewritten on a resize, hence two slots).
-    TBytes GiveBackDrawing, GiveBackKeypad, GiveBackScreen, GiveBackShape, GiveBackMetaEscape;
-    TBytes KeepPicture[2];
-    std::atomic<int> ActivePicture{0};
-    bool AltScreen = false;
-    int PipeWrite = -1;                             // the self-pipe, read by GetEvent
-    sigset_t Blockable{};                           // the ending signals that are not faults
-    std::array<struct sigaction, NSIG> Previous{};  // restored at the end
-    std::array<bool, NSIG> Installed{};
-    std::atomic<void (*)()> Cleanup{nullptr};
-    // While the give-back on the way out runs: when its time is up (CLOCK_MONOTONIC, in ns);
-    // 0 otherwise, and then writes wait for the terminal as long as it takes.
-    std::int64_t WriteDeadlineNs = 0;
-    bool OwnHandlerStack = false;  // the handlers' stack is ours (not a sanitizer's)
-};
-TSignalState g;
-
-static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
-
-// Async-signal-safe, as clock_gettime is.
-std::int64_t MonotonicNs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// After a write that the terminal refused for now (EAGAIN): waits until it takes bytes again,
-// while the give-back's time lasts. `refusedAgain`: the last wait said it would take them and it
-// did not (a terminal whose output is suspended looks writable), so it pauses a little first.
-bool WaitWritable(int fd, bool refusedAgain) {
-    if (g.WriteDeadlineNs == 0) return false;
-    if (refusedAgain) {
-        const timespec pause{0, 1'000'000};
-        ::nanosleep(&pause, nullptr);
-    }
-    const std::int64_t leftNs = g.WriteDeadlineNs - MonotonicNs();
-    if (leftNs <= 0) return false;
-    pollfd out{fd, POLLOUT, 0};
-    const int ready = ::poll(&out, 1, static_cast<int>(leftNs / 1'000'000 + 1));
-    return ready > 0 || (ready < 0 && errno == EINTR);
-}
-
-bool WriteAll(int fd, const char* bytes, std::size_t length) {
-    bool refused = false;
-    while (length > 0) {
-        const ssize_t n = ::write(fd, bytes, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            if (!WaitWritable(fd, refused)) return false;
-            refused = true;
-            continue;
-        }
-        if (n <= 0) return false;
-        refused = false;
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-void WriteAll(int fd, const std::string& text) {
-    WriteAll(fd, text.data(), text.size());
-}
-
-void WriteAll(int fd, const TBytes& bytes) {
-    WriteAll(fd, bytes.Data, bytes.Length);
-}
-
-// Gives back the recorded steps from `from` down to `downTo` (kMouse to kKeypad, say), last
-// taken first, clearing each mark once its bytes are out.
-void GiveBackSteps(unsigned from, unsigned downTo) {
-    for (unsigned step = from; step >= downTo && step != 0; step >>= 1) {
-        if ((g.Taken.load() & step) == 0) continue;
-        switch (step) {
-            case kCaretShape:
-                WriteAll(g.Tty, g.GiveBackShape);
-                break;
-            case kMouse:
-                WriteAll(g.Tty, kMouseOff, sizeof kMouseOff - 1);
-                break;
-            case kMetaEscape:
-                WriteAll(g.Tty, g.GiveBackMetaEscape);
-                break;
-            case kKeypad:
-                WriteAll(g.Tty, g.GiveBackKeypad);
-                break;
-            case kDrawing:
-                WriteAll(g.Tty, g.GiveBackDrawing);
-                break;
-            default:
-                break;
-        }
-        g.Taken.fetch_and(~step);
-    }
-}
-
-void GiveBackModes() {
-    if ((g.Taken.load() & kRawModes) == 0) return;
-    ::tcsetattr(g.Tty, TCSANOW, &g.Saved);
-    g.Taken.fetch_and(~unsigned{kRawModes});
-}
-
-// For the give-back on the way out: the terminal's writes do not block, and all of them end
-// within kGiveBackMs of the first such give-back (one in a signal handler that interrupted the
-// failure report's keeps the report's time). Async-signal-safe.
-class TBoundedWrites {
-  public:
-    TBoundedWrites() : flags_(::fcntl(g.Tty, F_GETFL)), previousDeadline_(g.WriteDeadlineNs) {
-        if (flags_ >= 0) ::fcntl(g.Tty, F_SETFL, flags_ | O_NONBLOCK);
-        if (g.WriteDeadlineNs == 0) g.WriteDeadlineNs = MonotonicNs() + kGiveBackMs * 1'000'000;
-    }
-    ~TBoundedWrites() {
-        g.WriteDeadlineNs = previousDeadline_;
-        if (flags_ >= 0) ::fcntl(g.Tty, F_SETFL, flags_);
-    }
-    TBoundedWrites(const TBoundedWrites&) = delete;
-    TBoundedWrites& operator=(const TBoundedWrites&) = delete;
-
-  private:
-    int flags_;
-    std::int64_t previousDeadline_;
-};
-
-// From a signal handler: the terminal as found, the picture kept where there is no alternate
-// screen to leave.
-void GiveBackNow() {
-    if (g.Taken.load() == 0) return;
-    TBoundedWrites bounded;
-    WriteAll(g.Tty, kCancel, sizeof kCancel - 1);
-    GiveBackSteps(kLastStep, kDrawing);
-    if (g.Taken.load() & kOwnScreen) {
-        WriteAll(g.Tty, g.AltScreen ? g.GiveBackScreen : g.KeepPicture[g.ActivePicture.load()]);
-        g.Taken.fetch_and(~unsigned{kOwnScreen});
-    }
-    GiveBackModes();
-}
-
-// Holds the ending signals (not the faults) back while the terminal's state changes, so that a
-// handler finds it either before or after a step, never in the middle.
-class TSignalsHeld {
-  public:
-    TSignalsHeld() { pthread_sigmask(SIG_BLOCK, &g.Blockable, &previous_); }
-    ~TSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    TSignalsHeld(const TSignalsHeld&) = delete;
-    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
-
-  private:
-    sigset_t previous_{};
-};
-
-void Unblock(int sig) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-void RunCleanup() {
-    if (void (*cleanup)() = g.Cleanup.load()) cleanup();
-}
-
-// Dies of `sig` as if the program had not caught it.
-[[noreturn]] void DieOf(int sig) {
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(sig, &fallback, nullptr);
-    Unblock(sig);
-    raise(sig);
-    // A signal that is not fatal after all (it cannot happen for these): end anyway.
-    ::_exit(128 + sig);
-}
-
-void OnEndingSignal(int sig, siginfo_t* info, void*) {
-    const int savedErrno = errno;
-    GiveBackNow();
-    RunCleanup();
-    if (IsFault(sig) && info != nullptr && info->si_code > 0) {
-        // A real fault: put back whatever handled it before (the default action, or a
-        // sanitizer's report) and return; the faulting instruction runs again and meets it.
-        struct sigaction previous = g.Previous[static_cast<std::size_t>(sig)];
-        if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
-        sigaction(sig, &previous, nullptr);
-        errno = savedErrno;
-        return;
-    }
-    DieOf(sig);
-}
-
-void OnNotifySignal(int sig) {
-    const int savedErrno = errno;
-    const char token = sig == SIGWINCH ? 'W' : sig == SIGTSTP ? 'T' : 'C';
-    if (g.PipeWrite >= 0) {
-        [[maybe_unused]] const ssize_t n = ::write(g.PipeWrite, &token, 1);
-    }
-    errno = savedErrno;
-}
-
-void Install(int sig, const struct sigaction& action) {
-    const auto index = static_cast<std::size_t>(sig);
-    sigaction(sig, &action, &g.Previous[index]);
-    g.Installed[index] = true;
-}
-
-// The ending signals' handlers get a stack of their own, unless one is set up already (a
-// sanitizer's, which is kept).
-void InstallHandlerStack() {
-    stack_t current{};
-    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
-    stack_t ours{};
-    ours.ss_sp = handlerStack;
-    ours.ss_size = sizeof handlerStack;
-    g.OwnHandlerStack = sigaltstack(&ours, nullptr) == 0;
-}
-
-void RemoveHandlerStack() {
-    if (!g.OwnHandlerStack) return;
-    stack_t none{};
-    none.ss_flags = SS_DISABLE;
-    sigaltstack(&none, nullptr);
-    g.OwnHandlerStack = false;
-}
-
-void InstallSignalHandlers() {
-    InstallHandlerStack();
-    const std::vector<int> ending = EndingSignals();
-    sigemptyset(&g.Blockable);
-    for (const int sig : ending) {
-        if (!IsSynchronous(sig)) sigaddset(&g.Blockable, sig);
-    }
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    Install(SIGINT, ignore);  // Ctrl-C does nothing, and neither does kill -INT
-    // A write to a closed pipe fails like any other write; the terminal does not die of it.
-    Install(SIGPIPE, ignore);
-
-    struct sigaction notify {};
-    notify.sa_handler = OnNotifySignal;
-    notify.sa_flags = SA_RESTART;  // file writes elsewhere must not see EINTR
-    sigemptyset(&notify.sa_mask);
-    for (const int sig : kNotifySignals) Install(sig, notify);
-
-    struct sigaction end {};
-    end.sa_sigaction = OnEndingSignal;
-    end.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    // One handler at a time: a second signal waits until the first has given the terminal back.
-    end.sa_mask = g.Blockable;
-    for (const int sig : kNotifySignals) sigaddset(&end.sa_mask, sig);
-    for (const int sig : ending) {
-        struct sigaction current {};
-        sigaction(sig, nullptr, &current);
-        // A signal the program was started with ignored (nohup) stays ignored; a fault cannot be.
-        if (current.sa_handler == SIG_IGN && !IsSynchronous(sig)) continue;
-        Install(sig, end);
-    }
-}
-
-void RestoreSignalHandlers() {
-    for (std::size_t sig = 1; sig < g.Installed.size(); ++sig) {
-        if (!g.Installed[sig]) continue;
-        sigaction(static_cast<int>(sig), &g.Previous[sig], nullptr);
-        g.Installed[sig] = false;
-    }
-    RemoveHandlerStack();
-}
 
 std::int64_t NowMs() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -429,7 +91,7 @@ TTerminalDriver::TImpl* instance = nullptr;
 
 struct TTerminalDriver::TImpl {
     int Tty = -1;
-    int PipeRead = -1;
+    int PipeRead = -1, PipeWrite = -1;  // the self-pipe the signal handlers write to
     std::string OldLocale;
     bool TerminfoLoaded = false;
     bool HandlersInstalled = false;
@@ -484,16 +146,15 @@ struct TTerminalDriver::TImpl {
 };
 
 TTerminalDriver::TImpl::~TImpl() {
-    if (g.Taken.load() != 0) {
-        TSignalsHeld held;
+    if (heldTerminal.Taken.load() != 0) {
+        TEndingSignalsBlocked held;
         GiveBack();
     }
     if (HandlersInstalled) RestoreSignalHandlers();
     if (PipeRead >= 0) ::close(PipeRead);
-    if (g.PipeWrite >= 0) ::close(g.PipeWrite);
-    g.PipeWrite = -1;
+    if (PipeWrite >= 0) ::close(PipeWrite);
     if (Tty >= 0) ::close(Tty);
-    g.Tty = -1;
+    heldTerminal.Tty = -1;
     if (TerminfoLoaded) UnloadTerminfo();
     if (!OldLocale.empty()) std::setlocale(LC_CTYPE, OldLocale.c_str());
 }
@@ -515,11 +176,11 @@ bool TTerminalDriver::TImpl::OpenTerminal(int tty, std::string& error) {
         error = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);
         return false;
     }
-    if (::tcgetattr(Tty, &g.Saved) != 0) {
+    if (::tcgetattr(Tty, &heldTerminal.Saved) != 0) {
         error = std::string("/dev/tty is not a terminal: ") + std::strerror(errno);
         return false;
     }
-    g.Tty = Tty;
+    heldTerminal.Tty = Tty;
     return true;
 }
 
@@ -530,7 +191,7 @@ bool TTerminalDriver::TImpl::CreateSignalPipe(std::string& error) {
         return false;
     }
     PipeRead = fds[0];
-    g.PipeWrite = fds[1];
+    PipeWrite = fds[1];
     return true;
 }
 
@@ -578,16 +239,16 @@ void TTerminalDriver::TImpl::LearnTerminal() {
         Traits.CaretBlock.clear();
         Traits.CaretNormal.clear();
     }
-    g.GiveBackShape.Set(Traits.CaretNormal);
+    heldTerminal.GiveBackShape.Set(Traits.CaretNormal);
     if (const char* acsc = Capability("acsc"); acsc != nullptr && Capability("smacs") != nullptr) {
         for (std::size_t i = 0; acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) {
             Traits.AcsMap[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
         }
     }
-    g.AltScreen = Capability("smcup") != nullptr && Capability("rmcup") != nullptr;
-    if (g.AltScreen) {
+    heldTerminal.AltScreen = Capability("smcup") != nullptr && Capability("rmcup") != nullptr;
+    if (heldTerminal.AltScreen) {
         TakeScreen = Expanded(Capability("smcup"));
-        g.GiveBackScreen.Set(Expanded(Capability("rmcup")));
+        heldTerminal.GiveBackScreen.Set(Expanded(Capability("rmcup")));
     }
     ClearScreen = Expanded(Capability("clear"));
     const bool tmux = std::getenv("TMUX") != nullptr;
@@ -595,14 +256,14 @@ void TTerminalDriver::TImpl::LearnTerminal() {
     TakeMetaEscape = std::string(kMetaEscapeOn) + (tmux     ? kTmuxMetaEscapeOn
                                                    : screen ? kScreenMetaEscapeOn
                                                             : "");
-    g.GiveBackMetaEscape.Set(std::string(tmux     ? kTmuxMetaEscapeBack
-                                         : screen ? kScreenMetaEscapeBack
-                                                  : "") +
-                             kMetaEscapeBack);
+    heldTerminal.GiveBackMetaEscape.Set(std::string(tmux     ? kTmuxMetaEscapeBack
+                                                    : screen ? kScreenMetaEscapeBack
+                                                             : "") +
+                                        kMetaEscapeBack);
     TrackMouse = !screen;
     TakeKeypad = Expanded(Capability("smkx"));
-    g.GiveBackKeypad.Set(Expanded(Capability("rmkx")));
-    g.GiveBackDrawing.Set(Expanded(Capability("sgr0")) + Traits.CursorNormal);
+    heldTerminal.GiveBackKeypad.Set(Expanded(Capability("rmkx")));
+    heldTerminal.GiveBackDrawing.Set(Expanded(Capability("sgr0")) + Traits.CursorNormal);
     Writer = BuildCellWriter(Traits);
 }
 
@@ -641,9 +302,9 @@ TPoint TTerminalDriver::TImpl::AskSize() const {
 void TTerminalDriver::TImpl::BuildKeepPicture() {
     const std::string text =
         Expanded(Capability("sgr0")) + Expanded(Capability("cup"), ScreenSize.y - 1, 0) + "\r\n";
-    const int next = 1 - g.ActivePicture.load();
-    g.KeepPicture[next].Set(text);
-    g.ActivePicture.store(next);
+    const int next = 1 - heldTerminal.ActivePicture.load();
+    heldTerminal.KeepPicture[next].Set(text);
+    heldTerminal.ActivePicture.store(next);
 }
 
 // Raw input, the program's own screen, the cursor hidden, keypad transmit, Alt keys as ESC,
@@ -653,27 +314,27 @@ void TTerminalDriver::TImpl::BuildKeepPicture() {
 // the first frame writes every cell. When the terminal refuses raw input nothing is taken and
 // the error is returned (0 otherwise).
 int TTerminalDriver::TImpl::TakeModes() {
-    TSignalsHeld held;
-    const termios raw = RawModes(g.Saved);
+    TEndingSignalsBlocked held;
+    const termios raw = RawModes(heldTerminal.Saved);
     int result = 0;
     while ((result = ::tcsetattr(Tty, TCSANOW, &raw)) != 0 && errno == EINTR) {
     }
     if (result != 0) return errno;
-    g.Taken.fetch_or(kRawModes);
+    heldTerminal.Taken.fetch_or(kRawModes);
     std::string text;
-    g.Taken.fetch_or(kOwnScreen);
+    heldTerminal.Taken.fetch_or(kOwnScreen);
     text += TakeScreen;
-    g.Taken.fetch_or(kDrawing);
+    heldTerminal.Taken.fetch_or(kDrawing);
     Writer.Forget();
     Writer.Update(TScreenBuffer(), TScreenBuffer(), ScreenSize, {}, false, text);
     if (!TakeKeypad.empty()) {
-        g.Taken.fetch_or(kKeypad);
+        heldTerminal.Taken.fetch_or(kKeypad);
         text += TakeKeypad;
     }
-    g.Taken.fetch_or(kMetaEscape);
+    heldTerminal.Taken.fetch_or(kMetaEscape);
     text += TakeMetaEscape;
     if (TrackMouse) {
-        g.Taken.fetch_or(kMouse);
+        heldTerminal.Taken.fetch_or(kMouse);
         text += kMouseOn;
     }
     WriteAll(Tty, text);
@@ -689,7 +350,7 @@ void TTerminalDriver::TImpl::Fail(const char* what, int error) {
         handler();
     }
     TTerminalDriver::ReleaseForReport();
-    RunCleanup();
+    RunEndingCleanup();
     warnx("%s: %s", what, std::strerror(error));
     ::_exit(1);
 }
@@ -749,10 +410,10 @@ void TTerminalDriver::TImpl::AwaitAnswers() {
 void TTerminalDriver::TImpl::GiveBack() {
     AwaitAnswers();
     GiveBackSteps(kLastStep, kDrawing);
-    if (g.Taken.load() & kOwnScreen) {
+    if (heldTerminal.Taken.load() & kOwnScreen) {
         WriteAll(Tty, ClearScreen);
-        if (g.AltScreen) WriteAll(Tty, g.GiveBackScreen);
-        g.Taken.fetch_and(~unsigned{kOwnScreen});
+        if (heldTerminal.AltScreen) WriteAll(Tty, heldTerminal.GiveBackScreen);
+        heldTerminal.Taken.fetch_and(~unsigned{kOwnScreen});
     }
     GiveBackModes();
     Writer.Forget();
@@ -763,9 +424,9 @@ void TTerminalDriver::TImpl::GiveBack() {
 // on a new line below it.
 void TTerminalDriver::TImpl::ReleaseForReport() {
     GiveBackSteps(kLastStep, kKeypad);
-    if (g.Taken.load() & kOwnScreen) {
-        if (g.AltScreen) {
-            WriteAll(Tty, g.GiveBackScreen);
+    if (heldTerminal.Taken.load() & kOwnScreen) {
+        if (heldTerminal.AltScreen) {
+            WriteAll(Tty, heldTerminal.GiveBackScreen);
             // The picture needs memory: when there is none, it is left out, the rest goes on.
             const std::new_handler previous = std::set_new_handler(nullptr);
             try {
@@ -774,15 +435,15 @@ void TTerminalDriver::TImpl::ReleaseForReport() {
                 Writer.Update(TScreenBuffer(), Last, ScreenSize, {}, false, picture);
                 // The picture sets the cursor and the attributes: they are given back after it,
                 // also where the report came before the first frame.
-                g.Taken.fetch_or(kDrawing);
+                heldTerminal.Taken.fetch_or(kDrawing);
                 WriteAll(Tty, picture);
             } catch (const std::bad_alloc&) {
             }
             std::set_new_handler(previous);
         }
         GiveBackSteps(kDrawing, kDrawing);
-        WriteAll(Tty, g.KeepPicture[g.ActivePicture.load()]);
-        g.Taken.fetch_and(~unsigned{kOwnScreen});
+        WriteAll(Tty, heldTerminal.KeepPicture[heldTerminal.ActivePicture.load()]);
+        heldTerminal.Taken.fetch_and(~unsigned{kOwnScreen});
     }
     GiveBackSteps(kDrawing, kDrawing);
     GiveBackModes();
@@ -802,7 +463,7 @@ void TTerminalDriver::TImpl::Retake() {
 
 void TTerminalDriver::TImpl::Suspend(bool wholeGroup) {
     {
-        TSignalsHeld held;
+        TEndingSignalsBlocked held;
         GiveBack();
     }
     // Stop the way the terminal would have stopped us: Ctrl-Z stops the whole foreground job.
@@ -849,7 +510,7 @@ void TTerminalDriver::TImpl::HandleSignals() {
         // screen and changed the modes in between.
         Continued = false;
         {
-            TSignalsHeld held;
+            TEndingSignalsBlocked held;
             GiveBack();
         }
         Retake();
@@ -881,10 +542,10 @@ void TTerminalDriver::TImpl::ReadInput() {
         // The terminal has gone (hung up, closed): end as a hang-up ends a terminal program,
         // even where SIGHUP was ignored, since nothing can be shown or read any more.
         {
-            TSignalsHeld held;
+            TEndingSignalsBlocked held;
             GiveBackNow();
         }
-        RunCleanup();
+        RunEndingCleanup();
         DieOf(SIGHUP);
     }
     std::vector<TEvent> events;
@@ -905,7 +566,7 @@ void TTerminalDriver::TImpl::Draw(const TScreenBuffer& previous, const TScreenBu
     std::string out;
     Writer.Update(previous, frame, changed, ScreenSize, LastCursor, out);
     // Recorded before the block's bytes go out, so that every way of ending gives the shape back.
-    if (Writer.BlockShown()) g.Taken.fetch_or(kCaretShape);
+    if (Writer.BlockShown()) heldTerminal.Taken.fetch_or(kCaretShape);
     WriteAll(Tty, out);
 }
 
@@ -938,7 +599,7 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(int tty, std::string& err
     std::unique_ptr<TTerminalDriver> driver(new TTerminalDriver(std::move(impl)));
     TImpl& d = *driver->impl_;
     instance = &d;
-    InstallSignalHandlers();
+    InstallSignalHandlers(d.PipeWrite);
     d.HandlersInstalled = true;
     if (const int failed = d.TakeModes()) {
         error = std::string("cannot set the terminal's modes: ") + std::strerror(failed);
@@ -958,14 +619,14 @@ TTerminalDriver::~TTerminalDriver() {
 void TTerminalDriver::ReleaseForReport() {
     if (instance == nullptr) return;
     // Held from here to the end of the process, which prints the report and exits.
-    pthread_sigmask(SIG_BLOCK, &g.Blockable, nullptr);
-    if (g.Taken.load() == 0) return;
+    BlockEndingSignalsForGood();
+    if (heldTerminal.Taken.load() == 0) return;
     TBoundedWrites bounded;
     instance->ReleaseForReport();
 }
 
 void TTerminalDriver::SetSignalCleanup(void (*cleanup)()) {
-    g.Cleanup.store(cleanup);
+    SetEndingCleanup(cleanup);
 }
 
 TPoint TTerminalDriver::Size() const {
