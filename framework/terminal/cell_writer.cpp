@@ -26,14 +26,6 @@ std::string_view SgrParameters(const std::string& sequence) {
 
 }  // namespace
 
-// Cells in screen order from (X, Y) on; a run may go on past the end of its row into the next
-// one, where the terminal wraps as the cells are written.
-struct TCellWriter::TRun {
-    int X = 0;
-    int Y = 0;
-    int Length = 0;
-};
-
 TCellWriter::TCellWriter(TTerminalCodes codes, const std::array<TCellLook, 256>& looks,
                          std::array<TGlyphCode, 256> glyphs)
     : codes_(std::move(codes)), looks_(looks), glyphs_(std::move(glyphs)) {
@@ -326,6 +318,117 @@ void TCellWriter::WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& 
     }
 }
 
+void TCellWriter::SetCaret(bool visible, bool block, std::string& out) {
+    const int shown = visible ? 1 : 0;
+    if (shown != cursorShown_) {
+        // Where showing the cursor gives it the normal shape, the block's bytes show it too.
+        const bool showsNormal = codes_.ShowCursor == codes_.NormalCaret;
+        if (visible && showsNormal) blockShown_ = false;
+        if (!(block && showsNormal)) out += visible ? codes_.ShowCursor : codes_.HideCursor;
+        cursorShown_ = shown;
+    }
+    if (block && !blockShown_) {
+        out += codes_.BlockCaret;
+        blockShown_ = true;
+    } else if (visible && !block && blockShown_) {
+        out += codes_.NormalCaret;
+        blockShown_ = false;
+    }
+}
+
+// The attribute whose background the most cells of the screen have (a cell in reverse video
+// does not count: its background is drawn in the foreground colour), the one of them most cells
+// have where several share it; light grey on black when every cell is in reverse.
+std::uint8_t TCellWriter::ClearAttribute(const TScreenBuffer& frame, TPoint screen) const {
+    std::array<int, 256> count{};
+    for (int y = 0; y < screen.y; ++y) {
+        const TCell* row = &frame.At(0, y);
+        for (int x = 0; x < screen.x; ++x) ++count[row[x].Attr];
+    }
+    int best = 0, bestTotal = -1;
+    for (int a = 0; a < 256; ++a) {
+        if (count[a] == 0 || (looks_[a].Rendition & TCellLook::kReverse) != 0) continue;
+        int total = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (looks_[b].Background == looks_[a].Background) total += count[b];
+        }
+        if (total > bestTotal || (total == bestTotal && count[a] > count[best])) {
+            best = a;
+            bestTotal = total;
+        }
+    }
+    return bestTotal < 0 ? 0x07 : static_cast<std::uint8_t>(best);
+}
+
+bool TCellWriter::ClearScreen(const TScreenBuffer& frame, TPoint screen, std::string& out) {
+    if (codes_.Clear.empty()) return false;
+    SetLook({' ', ClearAttribute(frame, screen)}, out);
+    out += codes_.Clear;
+    x_ = y_ = 0;
+    return true;
+}
+
+std::vector<TCellWriter::TRun> TCellWriter::RunsNotCleared(const TScreenBuffer& frame,
+                                                           TPoint screen, bool cleared) const {
+    // Whether the clear drew the cell already, by attribute for the plain blanks.
+    std::array<bool, 256> erased{};
+    for (std::size_t a = 0; a < erased.size(); ++a) {
+        erased[a] = cleared && ErasedLooksLike({' ', static_cast<std::uint8_t>(a)});
+    }
+    const auto drawn = [&](TCell cell) {
+        if (!cleared || !blank_[cell.Char]) return false;
+        return glyphs_[cell.Char].BlankInForeground ? ErasedLooksLike(cell) : erased[cell.Attr];
+    };
+    std::vector<TRun> runs;
+    for (int y = 0; y < screen.y; ++y) {
+        const TCell* row = &frame.At(0, y);
+        int x = 0;
+        while (x < screen.x) {
+            if (drawn(row[x])) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < screen.x && !drawn(row[x])) ++x;
+            runs.push_back({start, y, x - start});
+        }
+    }
+    return runs;
+}
+
+namespace {
+
+// The runs of cells that differ, cut to the screen.
+std::vector<TCellWriter::TRun> ChangedRunsOnScreen(const TScreenBuffer& previous,
+                                                   const TScreenBuffer& next, const TRect& changed,
+                                                   TPoint screen) {
+    std::vector<TCellWriter::TRun> runs;
+    for (const TCellRun& run : ChangedRuns(previous, next, changed)) {
+        if (run.Y >= screen.y || run.X >= screen.x) continue;
+        runs.push_back({run.X, run.Y, std::min(run.X + run.Length, screen.x) - run.X});
+    }
+    return runs;
+}
+
+// Runs that meet at a row's end as one, for a terminal that wraps there as the cells are written.
+std::vector<TCellWriter::TRun> JoinedAtRowEnds(const std::vector<TCellWriter::TRun>& runs,
+                                               int width) {
+    std::vector<TCellWriter::TRun> joined;
+    for (const TCellWriter::TRun& run : runs) {
+        if (!joined.empty()) {
+            TCellWriter::TRun& last = joined.back();
+            if (last.Y * width + last.X + last.Length == run.Y * width + run.X && run.X == 0) {
+                last.Length += run.Length;
+                continue;
+            }
+        }
+        joined.push_back(run);
+    }
+    return joined;
+}
+
+}  // namespace
+
 void TCellWriter::Update(const TScreenBuffer& previous, const TScreenBuffer& next,
                          const TRect& changed, TPoint screen, const TCursorState& cursor,
                          std::string& out) {
@@ -334,22 +437,7 @@ void TCellWriter::Update(const TScreenBuffer& previous, const TScreenBuffer& nex
                         at.y < std::min(screen.y, next.Height());
     const bool cursorVisible = cursor.Visible && placed;
     // The shape changes only while the caret shows (the normal shape's bytes may show it).
-    const bool block = cursorVisible && cursor.Block && !codes_.BlockCaret.empty();
-    const int shown = cursorVisible ? 1 : 0;
-    if (shown != cursorShown_) {
-        // Where showing the cursor gives it the normal shape, the block's bytes show it too.
-        const bool showsNormal = codes_.ShowCursor == codes_.NormalCaret;
-        if (cursorVisible && showsNormal) blockShown_ = false;
-        if (!(block && showsNormal)) out += cursorVisible ? codes_.ShowCursor : codes_.HideCursor;
-        cursorShown_ = shown;
-    }
-    if (block && !blockShown_) {
-        out += codes_.BlockCaret;
-        blockShown_ = true;
-    } else if (cursorVisible && !block && blockShown_) {
-        out += codes_.NormalCaret;
-        blockShown_ = false;
-    }
+    SetCaret(cursorVisible, cursorVisible && cursor.Block && !codes_.BlockCaret.empty(), out);
     if (!lineDrawingEnabled_) {
         out += codes_.EnableLineDrawing;
         lineDrawingEnabled_ = true;
@@ -361,75 +449,14 @@ void TCellWriter::Update(const TScreenBuffer& previous, const TScreenBuffer& nex
     if (unknown && screen.x > 0 && screen.y > 0) {
         // The screen is cleared in the colour most cells have, then what differs from a blank in
         // that colour is written.
-        bool cleared = false;
-        if (!codes_.Clear.empty()) {
-            std::array<int, 256> count{};
-            for (int y = 0; y < screen.y; ++y) {
-                const TCell* row = &next.At(0, y);
-                for (int x = 0; x < screen.x; ++x) ++count[row[x].Attr];
-            }
-            int best = 0, bestTotal = -1;
-            for (int a = 0; a < 256; ++a) {
-                if (count[a] == 0 || (looks_[a].Rendition & TCellLook::kReverse) != 0) continue;
-                int total = 0;
-                for (int b = 0; b < 256; ++b) {
-                    if (looks_[b].Background == looks_[a].Background) total += count[b];
-                }
-                if (total > bestTotal || (total == bestTotal && count[a] > count[best])) {
-                    best = a;
-                    bestTotal = total;
-                }
-            }
-            TCell blank{' ', static_cast<std::uint8_t>(best)};
-            if (bestTotal < 0) blank = {' ', 0x07};
-            SetLook(blank, out);
-            out += codes_.Clear;
-            x_ = y_ = 0;
-            cleared = true;
-        }
-        // Whether the clear drew the cell already, by attribute for the plain blanks.
-        std::array<bool, 256> erased{};
-        for (std::size_t a = 0; a < erased.size(); ++a) {
-            erased[a] = cleared && ErasedLooksLike({' ', static_cast<std::uint8_t>(a)});
-        }
-        const auto drawn = [&](TCell cell) {
-            if (!cleared || !blank_[cell.Char]) return false;
-            return glyphs_[cell.Char].BlankInForeground ? ErasedLooksLike(cell) : erased[cell.Attr];
-        };
-        for (int y = 0; y < screen.y; ++y) {
-            const TCell* row = &next.At(0, y);
-            int x = 0;
-            while (x < screen.x) {
-                if (drawn(row[x])) {
-                    ++x;
-                    continue;
-                }
-                const int start = x;
-                while (x < screen.x && !drawn(row[x])) ++x;
-                runs.push_back({start, y, x - start});
-            }
-        }
+        const bool cleared = ClearScreen(next, screen, out);
+        runs = RunsNotCleared(next, screen, cleared);
     } else if (!unknown) {
-        for (const TCellRun& run : ChangedRuns(previous, next, changed)) {
-            if (run.Y >= screen.y || run.X >= screen.x) continue;
-            runs.push_back({run.X, run.Y, std::min(run.X + run.Length, screen.x) - run.X});
-        }
+        runs = ChangedRunsOnScreen(previous, next, changed, screen);
     }
     // Runs that meet at a row's end become one where the terminal wraps predictably.
     if (codes_.AutoWrap && codes_.DelayedWrap && !codes_.LastCellScrolls) {
-        std::vector<TRun> joined;
-        for (const TRun& run : runs) {
-            if (!joined.empty()) {
-                TRun& last = joined.back();
-                if (last.Y * screen.x + last.X + last.Length == run.Y * screen.x + run.X &&
-                    run.X == 0) {
-                    last.Length += run.Length;
-                    continue;
-                }
-            }
-            joined.push_back(run);
-        }
-        runs = std::move(joined);
+        runs = JoinedAtRowEnds(runs, screen.x);
     }
     WriteRuns(runs, next, screen, out);
     // Shown or hidden, the cursor goes to its place: a hidden one rests on the focused item.

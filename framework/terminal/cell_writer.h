@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/geometry.h"
 #include "framework/screen_buffer.h"
@@ -123,8 +124,25 @@ class TCellWriter {
     TCellLook LookOf(TCell cell) const;
     const TGlyphCode& GlyphOf(TCell cell) const { return glyphs_[cell.Char]; }
 
+    // Cells in screen order from (X, Y) on; a run may go on past the end of its row into the
+    // next one, where the terminal wraps as the cells are written.
+    struct TRun {
+        int X = 0;
+        int Y = 0;
+        int Length = 0;
+    };
+
   private:
-    struct TRun;
+    // Shows or hides the caret, and gives it the block shape or the normal one.
+    void SetCaret(bool visible, bool block, std::string& out);
+    // The attribute the screen is cleared in for `frame`: the one whose background most cells
+    // share.
+    std::uint8_t ClearAttribute(const TScreenBuffer& frame, TPoint screen) const;
+    // Clears the screen in the colour of ClearAttribute; false where the terminal cannot.
+    bool ClearScreen(const TScreenBuffer& frame, TPoint screen, std::string& out);
+    // The runs of `frame` that a clear in the look now set has not drawn already (all of them
+    // when not `cleared`).
+    std::vector<TRun> RunsNotCleared(const TScreenBuffer& frame, TPoint screen, bool cleared) const;
     // Writes the changed runs, `frame` being what the terminal shows once they are out.
     void WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& frame, TPoint screen,
                    std::string& out);

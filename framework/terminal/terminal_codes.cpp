@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cwchar>
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
+#include <utility>
+#include <vector>
 
 #include "framework/cp437.h"
 #include "framework/terminal/glyph_fallback.h"
@@ -245,31 +245,39 @@ std::function<std::string(int, int)> TwoNumbers(const char* cap) {
     return slow;
 }
 
-// The colour sequences the looks use, made once.
+// The colour sequences the looks use, made once: the colours of one kind (the foregrounds or
+// the backgrounds) and their sequences.
+using TKnownColours = std::vector<std::pair<int, std::string>>;
+
+TKnownColours KnownColours(const std::function<std::string(int)>& code,
+                           const std::array<TCellLook, 256>& looks, bool foreground) {
+    TKnownColours known;
+    for (const TCellLook& look : looks) {
+        const int color = foreground ? look.Foreground : look.Background;
+        const auto same = [color](const auto& entry) { return entry.first == color; };
+        if (color >= 0 && std::none_of(known.begin(), known.end(), same)) {
+            known.emplace_back(color, code(color));
+        }
+    }
+    return known;
+}
+
 std::function<std::string(int)> Remembered(std::function<std::string(int)> code,
                                            const std::array<TCellLook, 256>& looks,
                                            bool foreground) {
     if (!code) return code;
-    auto known = std::make_shared<std::map<int, std::string>>();
-    for (const TCellLook& look : looks) {
-        const int color = foreground ? look.Foreground : look.Background;
-        if (color >= 0 && !known->contains(color)) (*known)[color] = code(color);
-    }
+    auto known = std::make_shared<const TKnownColours>(KnownColours(code, looks, foreground));
     return [known, code](int color) {
-        const auto found = known->find(color);
-        return found != known->end() ? found->second : code(color);
+        for (const auto& [value, sequence] : *known) {
+            if (value == color) return sequence;
+        }
+        return code(color);
     };
 }
 
-}  // namespace
-
-TCellWriter BuildCellWriter(const TTerminalTraits& given) {
-    TTerminalTraits traits = given;
-    const int colors = tigetnum("colors");
-    traits.DirectColor = traits.Colors && (tigetflag("RGB") > 0 || colors >= 0x1000000);
-    TTerminalCodes codes;
-    const char* cup = NumericCapability("cup");
-    codes.MoveTo = TwoNumbers(cup);
+// The moves: absolute, within the row or the column, to the right, home, carriage return, left.
+void SetMoves(TTerminalCodes& codes) {
+    codes.MoveTo = TwoNumbers(NumericCapability("cup"));
     if (const char* hpa = NumericCapability("hpa")) {
         codes.ToColumn = OneNumber(Parameterised(hpa));
     }
@@ -282,58 +290,67 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
     codes.Home = Expanded(Capability("home"));
     codes.CarriageReturn = Expanded(Capability("cr"));
     codes.Left = Expanded(Capability("cub1"));
+}
+
+// The line-drawing set, and each combination of bold, reverse and line drawing: by sgr where
+// the terminal has it, else all off (sgr0) and then the ones wanted.
+void SetRenditions(TTerminalCodes& codes, const std::string& sgr0) {
     codes.LineDrawingOn = Expanded(Capability("smacs"));
     codes.LineDrawingOff = Expanded(Capability("rmacs"));
     if (!codes.LineDrawingOn.empty()) codes.EnableLineDrawing = Expanded(Capability("enacs"));
     const char* sgr = NumericCapability("sgr");
-    const std::string sgr0 = Expanded(Capability("sgr0"));
+    const std::string bold = Expanded(Capability("bold"));
+    const std::string reverse = Expanded(Capability("rev"));
     for (std::size_t i = 0; i < codes.Rendition.size(); ++i) {
-        const long bold = (i & TCellLook::kBold) ? 1 : 0;
-        const long reverse = (i & TCellLook::kReverse) ? 1 : 0;
-        const long acs = (i & TCellLook::kLineDrawing) ? 1 : 0;
+        const bool withBold = (i & TCellLook::kBold) != 0;
+        const bool withReverse = (i & TCellLook::kReverse) != 0;
+        const bool withLineDrawing = (i & TCellLook::kLineDrawing) != 0;
+        std::string& text = codes.Rendition[i];
         if (i == 0 && !sgr0.empty()) {
-            codes.Rendition[i] = sgr0;
+            text = sgr0;
         } else if (sgr != nullptr) {
-            codes.Rendition[i] = Expanded(sgr, {0L, 0L, reverse, 0L, 0L, bold, 0L, 0L, acs});
+            text = Expanded(sgr, {0L, 0L, withReverse ? 1L : 0L, 0L, 0L, withBold ? 1L : 0L, 0L, 0L,
+                                  withLineDrawing ? 1L : 0L});
         } else {
-            // All off, then the ones wanted; the line-drawing set is switched on its own.
-            std::string& text = codes.Rendition[i];
+            // The line-drawing set is switched on its own.
             text = codes.LineDrawingOff + sgr0;
-            if (bold) text += Expanded(Capability("bold"));
-            if (reverse) text += Expanded(Capability("rev"));
-            if (acs) text += codes.LineDrawingOn;
+            if (withBold) text += bold;
+            if (withReverse) text += reverse;
+            if (withLineDrawing) text += codes.LineDrawingOn;
         }
     }
-    if (traits.Colors) {
-        const char* setaf = NumericCapability("setaf");
-        const char* setab = NumericCapability("setab");
-        const char* setf = NumericCapability("setf");
-        const char* setb = NumericCapability("setb");
-        if (traits.DirectColor) {
-            codes.Foreground = DirectColorCode(setaf, "38");
-            codes.Background = DirectColorCode(setab, "48");
-        }
-        if (traits.ColorsFromAnswer && !traits.DirectColor) {
-            codes.Foreground = Ecma48Color(true);
-            codes.Background = Ecma48Color(false);
-        }
-        if (!codes.Foreground || !codes.Background) {
-            traits.DirectColor = false;
-            // The older forms take the PC's numbers.
-            const auto code = [](const char* ansi,
-                                 const char* pc) -> std::function<std::string(int)> {
-                if (ansi != nullptr) {
-                    return [ansi](int n) { return Expanded(ansi, {n}); };
-                }
-                if (pc != nullptr) {
-                    return [pc](int n) { return Expanded(pc, {kTerminalColor[n & 7] + (n & 8)}); };
-                }
-                return {};
-            };
-            codes.Foreground = code(setaf, setf);
-            codes.Background = code(setab, setb);
-        }
+}
+
+// The older colour forms (setf, setb) take the PC's numbers; setaf and setab the terminal's.
+std::function<std::string(int)> IndexedColour(const char* ansi, const char* pc) {
+    if (ansi != nullptr) return [ansi](int n) { return Expanded(ansi, {n}); };
+    if (pc != nullptr) {
+        return [pc](int n) { return Expanded(pc, {kTerminalColor[n & 7] + (n & 8)}); };
     }
+    return {};
+}
+
+// The colours by value: direct colours where the terminal takes them, ECMA-48's forms for the
+// colours its answer gave, else its entry's own; DirectColor is cleared where none fits.
+void SetColours(TTerminalTraits& traits, TTerminalCodes& codes) {
+    const char* setaf = NumericCapability("setaf");
+    const char* setab = NumericCapability("setab");
+    if (traits.DirectColor) {
+        codes.Foreground = DirectColorCode(setaf, "38");
+        codes.Background = DirectColorCode(setab, "48");
+    } else if (traits.ColorsFromAnswer) {
+        codes.Foreground = Ecma48Color(true);
+        codes.Background = Ecma48Color(false);
+    }
+    if (!codes.Foreground || !codes.Background) {
+        traits.DirectColor = false;
+        codes.Foreground = IndexedColour(setaf, NumericCapability("setf"));
+        codes.Background = IndexedColour(setab, NumericCapability("setb"));
+    }
+}
+
+// The cursor's forms, the margins, and erasing.
+void SetCursorAndErasing(const TTerminalTraits& traits, TTerminalCodes& codes) {
     codes.ShowCursor = traits.CursorNormal;
     codes.BlockCaret = traits.CaretBlock;
     codes.NormalCaret = traits.CaretNormal;
@@ -350,20 +367,55 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
     if (codes.Clear.empty() && Capability("ed") != nullptr && !codes.Home.empty()) {
         codes.Clear = codes.Home + Expanded(Capability("ed"));
     }
-    // The repeat is usable where it is the character itself followed by a sequence that does not
-    // depend on it. Inside tmux or screen the terminal is the multiplexer, whatever the terminal
-    // type passed through says, and it repeats neither a character beyond ASCII nor over a row's
-    // end: no repeat there.
+}
+
+// The repeat is usable where it is the character itself followed by a sequence that does not
+// depend on it. Inside tmux or screen the terminal is the multiplexer, whatever the terminal
+// type passed through says, and it repeats neither a character beyond ASCII nor over a row's
+// end: no repeat there.
+std::function<std::string(int)> RepeatCode() {
     const bool multiplexed = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr;
-    if (const char* rep = NumericCapability("rep"); rep != nullptr && !multiplexed) {
-        const std::string x = Expanded(rep, {'x', 3L});
-        const std::string y = Expanded(rep, {'y', 3L});
-        if (x.size() > 1 && x[0] == 'x' && y[0] == 'y' && x.substr(1) == y.substr(1)) {
-            codes.RepeatLast = OneNumber([rep](int count) {
-                return Expanded(rep, {'x', static_cast<long>(count) + 1}).substr(1);
-            });
-        }
-    }
+    const char* rep = NumericCapability("rep");
+    if (rep == nullptr || multiplexed) return {};
+    const std::string x = Expanded(rep, {'x', 3L});
+    const std::string y = Expanded(rep, {'y', 3L});
+    if (x.size() <= 1 || x[0] != 'x' || y[0] != 'y' || x.substr(1) != y.substr(1)) return {};
+    return OneNumber([rep](int count) {
+        return Expanded(rep, {'x', static_cast<long>(count) + 1}).substr(1);
+    });
+}
+
+// One select-graphic-rendition sequence for the attributes and colours together, where every
+// piece of it is in ECMA-48's form: bold, reverse, all off, and each colour the looks use.
+bool TakesCombinedRendition(const TTerminalCodes& codes, const std::array<TCellLook, 256>& looks,
+                            const std::string& sgr0, bool colors) {
+    const bool attributes =
+        Expanded(Capability("bold")) == "\x1b[1m" && Expanded(Capability("rev")) == "\x1b[7m" &&
+        (sgr0.find("\x1b[m") != std::string::npos || sgr0.find("\x1b[0m") != std::string::npos);
+    if (!attributes || !colors) return attributes;
+    if (!codes.Foreground || !codes.Background) return false;
+    const auto allSgr = [](const TKnownColours& known) {
+        return std::all_of(known.begin(), known.end(),
+                           [](const auto& entry) { return IsSgr(entry.second); });
+    };
+    // Each colour once: the attributes share sixteen of them.
+    return allSgr(KnownColours(codes.Foreground, looks, true)) &&
+           allSgr(KnownColours(codes.Background, looks, false));
+}
+
+}  // namespace
+
+TCellWriter BuildCellWriter(const TTerminalTraits& given) {
+    TTerminalTraits traits = given;
+    const int colors = tigetnum("colors");
+    traits.DirectColor = traits.Colors && (tigetflag("RGB") > 0 || colors >= 0x1000000);
+    TTerminalCodes codes;
+    SetMoves(codes);
+    const std::string sgr0 = Expanded(Capability("sgr0"));
+    SetRenditions(codes, sgr0);
+    if (traits.Colors) SetColours(traits, codes);
+    SetCursorAndErasing(traits, codes);
+    codes.RepeatLast = RepeatCode();
 
     std::array<TCellLook, 256> looks{};
     std::array<TGlyphCode, 256> glyphs{};
@@ -373,25 +425,6 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
     }
     codes.Foreground = Remembered(codes.Foreground, looks, true);
     codes.Background = Remembered(codes.Background, looks, false);
-    // One select-graphic-rendition sequence for the attributes and colours together, where every
-    // piece of it is in ECMA-48's form.
-    bool combined =
-        Expanded(Capability("bold")) == "\x1b[1m" && Expanded(Capability("rev")) == "\x1b[7m" &&
-        (sgr0.find("\x1b[m") != std::string::npos || sgr0.find("\x1b[0m") != std::string::npos);
-    if (traits.Colors) {
-        combined = combined && codes.Foreground && codes.Background;
-        // Each colour once: the attributes share sixteen of them.
-        std::set<int> foregrounds, backgrounds;
-        for (const TCellLook& look : looks) {
-            if (!combined) break;
-            if (foregrounds.insert(look.Foreground).second) {
-                combined = IsSgr(codes.Foreground(look.Foreground));
-            }
-            if (combined && backgrounds.insert(look.Background).second) {
-                combined = IsSgr(codes.Background(look.Background));
-            }
-        }
-    }
-    codes.CombinedRendition = combined;
+    codes.CombinedRendition = TakesCombinedRendition(codes, looks, sgr0, traits.Colors);
     return TCellWriter(std::move(codes), looks, glyphs);
 }
