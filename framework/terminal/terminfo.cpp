@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "framework/shown_text.h"
+#include "framework/terminal/terminfo_parameters.h"
 
 // Curses last: it defines macros that would clash with names above.
 #define NCURSES_WIDECHAR 1
@@ -135,10 +137,6 @@ const char* Capability(const char* name) {
     return value == reinterpret_cast<char*>(-1) ? nullptr : value;
 }
 
-bool Flag(const char* name) {
-    return tigetflag(name) > 0;
-}
-
 int Number(const char* name) {
     const int value = tigetnum(name);
     return value < 0 ? -1 : value;
@@ -182,6 +180,11 @@ std::string BoundedDelays(const char* text) {
 std::string Expanded(const char* capability) {
     std::string out;
     if (capability == nullptr) return out;
+    // Without a delay in it (nor leading digits, which some builds of tputs take for one), tputs
+    // would send the text as it is.
+    if (std::strchr(capability, '$') == nullptr && (*capability < '0' || *capability > '9')) {
+        return capability;
+    }
     const std::string text = BoundedDelays(capability);
     tputsTarget = &out;
     tputs(text.c_str(), 1, AppendToTarget);
@@ -258,6 +261,9 @@ std::string Expanded(const char* capability, std::initializer_list<long> paramet
     if (!TakesNumbers(capability)) return {};
     std::array<long, 9> p{};
     std::copy_n(parameters.begin(), std::min(parameters.size(), p.size()), p.begin());
+    if (const std::optional<std::string> expanded = ExpandParameters(capability, p)) {
+        return Expanded(expanded->c_str());
+    }
     // Nine numbers always: the capability may refer to any of them.
     return Expanded(tparm(capability, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]));
 }

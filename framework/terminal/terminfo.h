@@ -17,8 +17,6 @@ void UnloadTerminfo();
 
 // A string capability of the current terminal, or null when it has none.
 const char* Capability(const char* name);
-// A boolean capability; false when absent.
-bool Flag(const char* name);
 // A numeric capability, or -1 when absent.
 int Number(const char* name);
 
