@@ -131,12 +131,17 @@ void InstallSignalHandlers(int notifyPipe) {
     // One handler at a time: a second signal waits until the first has given the terminal back.
     end.sa_mask = handling.Blockable;
     for (const int sig : kNotifySignals) sigaddset(&end.sa_mask, sig);
+    // One call for each: the handler goes in and the previous handling comes back. A signal
+    // the program was started with ignored (nohup) is then ignored again; a fault cannot be.
+    // Meanwhile the signals are held back, and the ignoring discards one that came.
+    const TEndingSignalsBlocked held;
     for (const int sig : ending) {
-        struct sigaction current {};
-        sigaction(sig, nullptr, &current);
-        // A signal the program was started with ignored (nohup) stays ignored; a fault cannot be.
-        if (current.sa_handler == SIG_IGN && !IsSynchronous(sig)) continue;
         Install(sig, end);
+        const auto index = static_cast<std::size_t>(sig);
+        if (handling.Previous[index].sa_handler == SIG_IGN && !IsSynchronous(sig)) {
+            sigaction(sig, &handling.Previous[index], nullptr);
+            handling.Installed[index] = false;
+        }
     }
 }
 
