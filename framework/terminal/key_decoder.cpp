@@ -21,7 +21,7 @@ constexpr std::size_t kMaxReply = 256;
 // for by name (XTGETTCAP: 1 + r, or 0 + r for unknown), a setting (DECRQSS: 1 $ r, 0 $ r), the
 // emulator's name and version (XTVERSION: > |). ESC P followed by anything else is Alt+P.
 constexpr std::string_view kDcsAnswers[] = {"1+r", "0+r", "1$r", "0$r", ">|"};
-// The events hold 16-bit coordinates; a mouse report beyond them is clamped to the last one.
+// A mouse report's coordinate beyond this (far beyond the largest screen drawn) is clamped to it.
 constexpr int kMaxCoordinate = 32767;
 
 bool IsFinal(std::uint8_t b) {
@@ -70,7 +70,7 @@ TParams ParseParams(std::string_view text) {
     return params;
 }
 
-// A 1-based coordinate of an SGR mouse report as a 0-based one inside what the events hold.
+// A 1-based coordinate of an SGR mouse report as a 0-based one, at most kMaxCoordinate.
 int Coordinate(int oneBased) {
     return std::clamp(oneBased - 1, 0, kMaxCoordinate);
 }

@@ -17,8 +17,9 @@ struct TTerminalTraits {
     // colours go out in ECMA-48's forms (30-37 and 40-47, 90-97 and 100-107, 38;5;n and 48;5;n)
     // rather than by the entry's setaf and setab, which know only its eight.
     bool ColorsFromAnswer = false;
-    // The terminal takes colours by their red, green and blue values (filled in by
-    // BuildCellWriter from the terminfo entry: its RGB flag, or colours beyond 256 values).
+    // The terminal takes colours by their red, green and blue values (its terminfo entry's RGB
+    // flag, or colours beyond 256 values). BuildCellWriter works this out from the entry for
+    // its own copy of the traits; CellLook takes it as given.
     bool DirectColor = false;
     // The line-drawing characters the terminal has: what to send for each VT100 letter, 0 for
     // none.
