@@ -1,6 +1,7 @@
 // Skelwright's main routine: a failed allocation ends the program with the failure report;
 // arguments are carried out without the screen; otherwise the terminal is taken (or the program
 // says why it cannot run), and the application runs on it.
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -16,6 +17,10 @@
 int main(int argc, char** argv) {
     OpenMissingStandardDescriptors();
     InstallHeapErrorHandler();
+    // The character classification and set from the environment, for the whole program: the
+    // texts read and shown, the file names made (DiskFileName), the terminal's glyphs. Numbers
+    // and dates stay "C".
+    std::setlocale(LC_CTYPE, "");
     if (argc > 1) {
         if (const std::optional<int> code = RunCommandLine(argc, argv)) return *code;
     }

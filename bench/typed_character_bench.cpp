@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -97,7 +98,7 @@ TScreenBuffer Screen() {
 
 void BM_TypedCharacter(benchmark::State& state) {
     const TScopedEnv term("TERM", "xterm-256color");
-    const TScopedEnv locale("LC_ALL", "C.UTF-8");
+    std::setlocale(LC_CTYPE, "C.UTF-8");  // the character set the program's main would take
     winsize size{};
     size.ws_col = kWidth;
     size.ws_row = kHeight;

@@ -69,7 +69,8 @@ bool PromptCriticalError(int code) {
         for (;;) {
             const TEvent event = driver->GetEvent();
             if (event.What == evScreenResized) {
-                if (TProgram* program = TProgram::Application) program->ScreenResized();
+                if (TProgram* program = TProgram::Application)
+                    program->ScreenResized(event.Resized.Size);
                 break;
             }
             if (event.What != evKeyDown) continue;

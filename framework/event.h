@@ -48,11 +48,23 @@ struct TMessageEvent {
     void* InfoPtr = nullptr;
 };
 
+struct TScreenResizedEvent {
+    TPoint Size;  // the screen's new size in cells
+};
+
 struct TEvent {
     std::uint16_t What = evNothing;
     TMouseEvent Mouse;
     TKeyDownEvent KeyDown;
     TMessageEvent Message;
+    TScreenResizedEvent Resized;
+
+    static TEvent ScreenResized(TPoint size) {
+        TEvent e;
+        e.What = evScreenResized;
+        e.Resized.Size = size;
+        return e;
+    }
 
     static TEvent Key(TKeyCode code) {
         TEvent e;

@@ -12,10 +12,7 @@ void THeadlessDriver::Type(std::string_view text) {
 }
 
 void THeadlessDriver::Resize(int width, int height) {
-    TEvent event;
-    event.What = evScreenResized;
-    event.Mouse.Where = {width, height};
-    Push(event);
+    Push(TEvent::ScreenResized({width, height}));
 }
 
 std::string THeadlessDriver::Row(int y) const {
@@ -60,7 +57,7 @@ TEvent THeadlessDriver::GetEvent() {
     if (queue_.empty()) throw TInputExhausted();
     TEvent event = queue_.front();
     queue_.pop_front();
-    if (event.What == evScreenResized) size_ = event.Mouse.Where;
+    if (event.What == evScreenResized) size_ = event.Resized.Size;
     return event;
 }
 

@@ -89,7 +89,7 @@ void TProgram::GetEvent(TEvent& event) {
             Update();
             event = driver_->GetEvent();
             if (event.What != evScreenResized) break;
-            ScreenResized();
+            ScreenResized(event.Resized.Size);
         }
         // A character that is also Alt and a letter (a terminal that sets the eighth bit for
         // Alt) is typed text only where the focused view takes it; anywhere else it is the Alt
@@ -217,8 +217,7 @@ TCursorState TProgram::CursorState() const {
     return state;
 }
 
-void TProgram::ScreenResized() {
-    const TPoint size = driver_->Size();
+void TProgram::ScreenResized(TPoint size) {
     TView::ChangeBounds(TRect(0, 0, size.x, size.y));
     screen_.Resize(size.x, size.y);
     dirty_ = GetExtent();

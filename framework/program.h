@@ -59,8 +59,8 @@ class TProgram : public TGroup {
     TCursorState CursorState() const;
     // The view at the end of the chain of focused views (the program itself when none).
     const TView* FocusedView() const;
-    // Lays the program out anew for the driver's current screen size.
-    void ScreenResized();
+    // Lays the program out anew for a screen of `size` cells (an evScreenResized's).
+    void ScreenResized(TPoint size);
 
   protected:
     TRect DesktopBounds() const;

@@ -30,7 +30,8 @@ class TScreenDriver {
     // last time, it differs from that frame at most inside frame.Changed().
     virtual void Flush(const TScreenBuffer& frame, const TCursorState& cursor) = 0;
     // Waits for the next event (blocking while the user does nothing). A change of the screen's
-    // size comes as evScreenResized.
+    // size comes as evScreenResized, with the new size in Resized.Size (which Size() answers
+    // from then on).
     virtual TEvent GetEvent() = 0;
     // Throws away input that has arrived but has not been read yet.
     virtual void DiscardInput() {}

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -92,7 +91,6 @@ TTerminalDriver::TImpl* instance = nullptr;
 struct TTerminalDriver::TImpl {
     int Tty = -1;
     int PipeRead = -1, PipeWrite = -1;  // the self-pipe the signal handlers write to
-    std::string OldLocale;
     bool TerminfoLoaded = false;
     bool HandlersInstalled = false;
 
@@ -118,7 +116,7 @@ struct TTerminalDriver::TImpl {
     TImpl(const TImpl&) = delete;
     TImpl& operator=(const TImpl&) = delete;
     // The steps of Open, in their order.
-    void TakeLocale();
+    void TakeCharacterSet();
     bool OpenTerminal(int tty, std::string& error);
     bool CreateSignalPipe(std::string& error);
     bool ReadTerminfo(const char* term, std::string& error);
@@ -156,15 +154,11 @@ TTerminalDriver::TImpl::~TImpl() {
     if (Tty >= 0) ::close(Tty);
     heldTerminal.Tty = -1;
     if (TerminfoLoaded) UnloadTerminfo();
-    if (!OldLocale.empty()) std::setlocale(LC_CTYPE, OldLocale.c_str());
 }
 
-// The locale's character set decides between Unicode and the line-drawing set. Only the
-// character classification is taken from the environment; numbers and dates stay "C". First,
-// while the most file descriptors are free: the locale's files are read here.
-void TTerminalDriver::TImpl::TakeLocale() {
-    OldLocale = std::setlocale(LC_CTYPE, nullptr);
-    std::setlocale(LC_CTYPE, "");
+// The character set of the locale in force (the program's main takes it from the environment)
+// decides between Unicode and the line-drawing set.
+void TTerminalDriver::TImpl::TakeCharacterSet() {
     const std::string codeset = nl_langinfo(CODESET);
     Traits.Utf8 = codeset == "UTF-8" || codeset == "utf8";
 }
@@ -528,10 +522,7 @@ void TTerminalDriver::TImpl::CheckSize() {
     Last = TScreenBuffer();
     Writer.Forget();
     BuildKeepPicture();
-    TEvent event;
-    event.What = evScreenResized;
-    event.Mouse.Where = ScreenSize;
-    Queue.push_back(event);
+    Queue.push_back(TEvent::ScreenResized(ScreenSize));
 }
 
 void TTerminalDriver::TImpl::ReadInput() {
@@ -585,7 +576,7 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(int tty, std::string& err
         return nullptr;
     }
     auto impl = std::make_unique<TImpl>();
-    impl->TakeLocale();
+    impl->TakeCharacterSet();
     if (!impl->OpenTerminal(tty, error) || !impl->CreateSignalPipe(error) ||
         !impl->ReadTerminfo(term, error)) {
         return nullptr;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -197,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ::close(fd);
     // Both kinds of character set: Unicode, and line drawing through the terminal's own set.
-    ::setenv("LC_ALL", size % 2 == 0 ? "C.UTF-8" : "C", 1);
+    std::setlocale(LC_CTYPE, size % 2 == 0 ? "C.UTF-8" : "C");
 
     std::string error;
     {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +98,8 @@ TPtyChild::TPtyChild(const TOptions& options, const std::function<int()>& body) 
                 ::unsetenv(name.c_str());
             }
         }
+        // The character set from the environment, as the program's main takes it.
+        std::setlocale(LC_CTYPE, "");
         ::close(master_);
         ::close(out[0]);
         ::close(resume[1]);

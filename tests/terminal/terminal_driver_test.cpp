@@ -95,7 +95,7 @@ int ReportEventsUntilQ() {
         const TEvent e = driver->GetEvent();
         if (e.What == evKeyDown && e.KeyDown.CharCode() == 'q') return 0;
         if (e.What == evScreenResized) {
-            std::printf("resized %dx%d (%dx%d) ", e.Mouse.Where.x, e.Mouse.Where.y,
+            std::printf("resized %dx%d (%dx%d) ", e.Resized.Size.x, e.Resized.Size.y,
                         driver->Size().x, driver->Size().y);
             driver->Flush(SampleFrame(driver->Size()), TCursorState{});
         }
