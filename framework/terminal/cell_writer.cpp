@@ -90,41 +90,52 @@ void TCellWriter::MoveTo(int x, int y, const TScreenBuffer& frame, TPoint screen
         return;
     }
     std::string best = codes_.MoveTo(y, x);
-    const auto consider = [&best](std::string candidate) {
-        if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
-    };
-    if (x == 0 && y == 0) consider(codes_.Home);
+    if (x == 0 && y == 0) Consider(codes_.Home, best);
     if (y == y_ && x_ >= 0) {
-        if (x == 0) consider(codes_.CarriageReturn);
-        if (codes_.ToColumn) consider(codes_.ToColumn(x));
-        if (!waiting && x < x_ && x_ - x <= kMaxLeftSteps && !codes_.Left.empty()) {
-            std::string steps;
-            for (int i = x; i < x_; ++i) steps += codes_.Left;
-            consider(std::move(steps));
-        }
-        if (!waiting && x > x_) {
-            if (codes_.Right) consider(codes_.Right(x - x_));
-            std::string cells;
-            bool same = frame.Inside(x - 1, y);
-            for (int i = x_; same && i < x; ++i) {
-                const TCell cell = frame.At(i, y);
-                const TCellLook look = LookOf(cell);
-                const TGlyphCode& glyph = glyphs_[cell.Char];
-                same = (look.Rendition | (glyph.LineDrawing ? TCellLook::kLineDrawing : 0)) ==
-                           rendition_ &&
-                       (look.Foreground < 0 || look.Foreground == foreground_) &&
-                       (look.Background < 0 || look.Background == background_);
-                cells += glyph.Bytes;
-                same = same && cells.size() < best.size();
-            }
-            if (same) consider(std::move(cells));
-        }
+        ConsiderInRow(x, frame, waiting, best);
     } else if (x == x_ && !waiting && y_ >= 0 && codes_.ToRow) {
-        consider(codes_.ToRow(y));
+        Consider(codes_.ToRow(y), best);
     }
     out += best;
     x_ = x;
     y_ = y;
+}
+
+void TCellWriter::Consider(std::string candidate, std::string& best) {
+    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+}
+
+void TCellWriter::ConsiderInRow(int x, const TScreenBuffer& frame, bool waiting,
+                                std::string& best) const {
+    if (x == 0) Consider(codes_.CarriageReturn, best);
+    if (codes_.ToColumn) Consider(codes_.ToColumn(x), best);
+    if (!waiting && x < x_ && x_ - x <= kMaxLeftSteps && !codes_.Left.empty()) {
+        std::string steps;
+        for (int i = x; i < x_; ++i) steps += codes_.Left;
+        Consider(std::move(steps), best);
+    }
+    if (!waiting && x > x_) {
+        if (codes_.Right) Consider(codes_.Right(x - x_), best);
+        Consider(CellsAgain(x, y_, frame, best.size()), best);
+    }
+}
+
+std::string TCellWriter::CellsAgain(int x, int y, const TScreenBuffer& frame,
+                                    std::size_t shorterThan) const {
+    std::string cells;
+    if (!frame.Inside(x - 1, y)) return {};
+    for (int i = x_; i < x; ++i) {
+        const TCell cell = frame.At(i, y);
+        const TCellLook look = LookOf(cell);
+        const TGlyphCode& glyph = glyphs_[cell.Char];
+        const bool same =
+            (look.Rendition | (glyph.LineDrawing ? TCellLook::kLineDrawing : 0)) == rendition_ &&
+            (look.Foreground < 0 || look.Foreground == foreground_) &&
+            (look.Background < 0 || look.Background == background_);
+        cells += glyph.Bytes;
+        if (!same || cells.size() >= shorterThan) return {};
+    }
+    return cells;
 }
 
 void TCellWriter::SetLook(TCell cell, std::string& out) {
@@ -132,37 +143,47 @@ void TCellWriter::SetLook(TCell cell, std::string& out) {
     const bool lineDrawing = glyphs_[cell.Char].LineDrawing;
     const int rendition = look.Rendition | (lineDrawing ? TCellLook::kLineDrawing : 0);
     if (codes_.CombinedRendition) {
-        if (rendition_ < 0 || ((rendition ^ rendition_) & TCellLook::kLineDrawing) != 0) {
-            out += lineDrawing ? codes_.LineDrawingOn : codes_.LineDrawingOff;
-        }
-        constexpr int kAttributes = TCellLook::kBold | TCellLook::kReverse;
-        const int wanted = rendition & kAttributes;
-        std::string parameters;
-        const auto add = [&parameters](std::string_view p) {
-            if (!parameters.empty()) parameters += ';';
-            parameters += p;
-        };
-        if (rendition_ < 0 || (rendition_ & kAttributes & ~wanted) != 0) {
-            add("0");
-            foreground_ = background_ = -1;  // the terminal's own colours
-            if (wanted & TCellLook::kBold) add("1");
-            if (wanted & TCellLook::kReverse) add("7");
-        } else {
-            if ((wanted & ~rendition_) & TCellLook::kBold) add("1");
-            if ((wanted & ~rendition_) & TCellLook::kReverse) add("7");
-        }
-        if (look.Foreground >= 0 && look.Foreground != foreground_) {
-            add(SgrParameters(codes_.Foreground(look.Foreground)));
-            foreground_ = look.Foreground;
-        }
-        if (look.Background >= 0 && look.Background != background_) {
-            add(SgrParameters(codes_.Background(look.Background)));
-            background_ = look.Background;
-        }
-        if (!parameters.empty()) out += "\x1b[" + parameters + "m";
-        rendition_ = rendition;
-        return;
+        SetLookInOneSequence(look, rendition, out);
+    } else {
+        SetLookPieceByPiece(look, rendition, out);
     }
+}
+
+void TCellWriter::SetLookInOneSequence(const TCellLook& look, int rendition, std::string& out) {
+    const bool lineDrawing = (rendition & TCellLook::kLineDrawing) != 0;
+    if (rendition_ < 0 || ((rendition ^ rendition_) & TCellLook::kLineDrawing) != 0) {
+        out += lineDrawing ? codes_.LineDrawingOn : codes_.LineDrawingOff;
+    }
+    constexpr int kAttributes = TCellLook::kBold | TCellLook::kReverse;
+    const int wanted = rendition & kAttributes;
+    std::string parameters;
+    const auto add = [&parameters](std::string_view p) {
+        if (!parameters.empty()) parameters += ';';
+        parameters += p;
+    };
+    if (rendition_ < 0 || (rendition_ & kAttributes & ~wanted) != 0) {
+        add("0");
+        foreground_ = background_ = -1;  // the terminal's own colours
+        if (wanted & TCellLook::kBold) add("1");
+        if (wanted & TCellLook::kReverse) add("7");
+    } else {
+        if ((wanted & ~rendition_) & TCellLook::kBold) add("1");
+        if ((wanted & ~rendition_) & TCellLook::kReverse) add("7");
+    }
+    if (look.Foreground >= 0 && look.Foreground != foreground_) {
+        add(SgrParameters(codes_.Foreground(look.Foreground)));
+        foreground_ = look.Foreground;
+    }
+    if (look.Background >= 0 && look.Background != background_) {
+        add(SgrParameters(codes_.Background(look.Background)));
+        background_ = look.Background;
+    }
+    if (!parameters.empty()) out += "\x1b[" + parameters + "m";
+    rendition_ = rendition;
+}
+
+void TCellWriter::SetLookPieceByPiece(const TCellLook& look, int rendition, std::string& out) {
+    const bool lineDrawing = (rendition & TCellLook::kLineDrawing) != 0;
     if (rendition != rendition_) {
         const std::string& toggle = lineDrawing ? codes_.LineDrawingOn : codes_.LineDrawingOff;
         if (rendition_ >= 0 && (rendition ^ rendition_) == TCellLook::kLineDrawing &&
@@ -269,17 +290,46 @@ void TCellWriter::WriteEqualCellsInRow(int x, int y, int count, TCell cell,
 // Each run goes out as groups of equal cells. Where the terminal repeats, a group that reaches the
 // end of its run goes on over the unchanged cells of its row that already show the same, when that
 // takes it into a later run: the repeat costs no more and the move there is saved.
+TCell TCellWriter::TCellsInOrder::operator()(int i) const {
+    return straight_ ? cells_[i] : frame_.At(i % width_, i / width_);
+}
+
+// Equal cells as far as they go within the run; an erase only reaches the end of the row.
+// Where the terminal repeats and the group reaches the run's end, it goes on over the equal
+// cells after it up to the row's end, where the repeat stops, when that takes it into the next
+// run (which starts at `nextRun`).
+int TCellWriter::GroupLength(const TCellsInOrder& cellAt, int at, int end, int nextRun,
+                             int lastCell) const {
+    const TCell cell = cellAt(at);
+    int count = 1;
+    const int limit = codes_.LastCellScrolls ? std::min(end, lastCell) : end;
+    while (at + count < limit && cellAt(at + count) == cell) ++count;
+    if (at + count != end || !codes_.RepeatLast) return count;
+    const int width = cellAt.Width();
+    const int rowEnd = ((at + count - 1) / width + 1) * width;
+    const int reach = codes_.LastCellScrolls ? std::min(rowEnd, lastCell) : rowEnd;
+    int further = count;
+    while (at + further < reach && cellAt(at + further) == cell) ++further;
+    return nextRun < at + further ? further : count;
+}
+
+// The bottom right cell of a terminal that scrolls when it is written: with the margins off
+// around it where they can be switched, else left alone.
+void TCellWriter::WriteLastCell(int x, int y, TCell cell, const TScreenBuffer& frame, TPoint screen,
+                                std::string& out) {
+    if (codes_.MarginsOff.empty()) return;
+    MoveTo(x, y, frame, screen, true, out);
+    SetLook(cell, out);
+    out += codes_.MarginsOff + glyphs_[cell.Char].Bytes + codes_.MarginsOn;
+    x_ = y_ = kUnknown;
+}
+
 void TCellWriter::WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& frame,
                             TPoint screen, std::string& out) {
     if (runs.empty()) return;
     const int width = screen.x;
     const int lastCell = width * screen.y - 1;
-    // Cells by their place in screen order; straight from the frame when its rows are the screen's.
-    const TCell* cells = &frame.At(0, 0);
-    const bool straight = frame.Width() == width;
-    const auto cellAt = [&frame, width, cells, straight](int i) {
-        return straight ? cells[i] : frame.At(i % width, i / width);
-    };
+    const TCellsInOrder cellAt(frame, width);
     int at = 0;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const int end = runs[r].Y * width + runs[r].X + runs[r].Length;
@@ -289,29 +339,13 @@ void TCellWriter::WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& 
             const int y = at / width;
             const TCell cell = cellAt(at);
             if (at == lastCell && codes_.LastCellScrolls) {
-                if (!codes_.MarginsOff.empty()) {
-                    MoveTo(x, y, frame, screen, true, out);
-                    SetLook(cell, out);
-                    out += codes_.MarginsOff + glyphs_[cell.Char].Bytes + codes_.MarginsOn;
-                    x_ = y_ = kUnknown;
-                }
+                WriteLastCell(x, y, cell, frame, screen, out);
                 ++at;
                 continue;
             }
-            // Equal cells as far as they go; an erase only reaches the end of the row.
-            int count = 1;
-            const int limit = codes_.LastCellScrolls ? std::min(end, lastCell) : end;
-            while (at + count < limit && cellAt(at + count) == cell) ++count;
-            if (at + count == end && codes_.RepeatLast) {
-                // Only as far as the row's end, where the repeat stops.
-                const int rowEnd = ((at + count - 1) / width + 1) * width;
-                const int reach = codes_.LastCellScrolls ? std::min(rowEnd, lastCell) : rowEnd;
-                int further = count;
-                while (at + further < reach && cellAt(at + further) == cell) ++further;
-                if (r + 1 < runs.size() && runs[r + 1].Y * width + runs[r + 1].X < at + further) {
-                    count = further;
-                }
-            }
+            const int nextRun =
+                r + 1 < runs.size() ? runs[r + 1].Y * width + runs[r + 1].X : lastCell + 1;
+            const int count = GroupLength(cellAt, at, end, nextRun, lastCell);
             WriteEqualCells(x, y, count, cell, frame, screen, out);
             at += count;
         }

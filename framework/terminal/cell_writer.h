@@ -133,6 +133,26 @@ class TCellWriter {
     };
 
   private:
+    // The cells of a frame by their place in screen order (y * width + x); straight from the
+    // frame when its rows are the screen's.
+    class TCellsInOrder {
+      public:
+        TCellsInOrder(const TScreenBuffer& frame, int width)
+            : frame_(frame),
+              width_(width),
+              cells_(&frame.At(0, 0)),
+              straight_(frame.Width() == width) {}
+        TCell operator()(int i) const;
+        int Width() const { return width_; }
+
+      private:
+        const TScreenBuffer& frame_;
+        int width_;
+        const TCell* cells_;
+        bool straight_;
+    };
+    int GroupLength(const TCellsInOrder& cellAt, int at, int end, int nextRun, int lastCell) const;
+
     // Shows or hides the caret, and gives it the block shape or the normal one.
     void SetCaret(bool visible, bool block, std::string& out);
     // The attribute the screen is cleared in for `frame`: the one whose background most cells
@@ -146,6 +166,8 @@ class TCellWriter {
     // Writes the changed runs, `frame` being what the terminal shows once they are out.
     void WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& frame, TPoint screen,
                    std::string& out);
+    void WriteLastCell(int x, int y, TCell cell, const TScreenBuffer& frame, TPoint screen,
+                       std::string& out);
     // Writes `count` equal cells from (x, y) on, `frame` being what the terminal shows once the
     // update is out.
     void WriteEqualCells(int x, int y, int count, TCell cell, const TScreenBuffer& frame,
@@ -157,7 +179,20 @@ class TCellWriter {
     // is written right after the move.
     void MoveTo(int x, int y, const TScreenBuffer& frame, TPoint screen, bool forWriting,
                 std::string& out);
+    // `candidate` in place of `best` where it is shorter (and not empty: the terminal lacks it).
+    static void Consider(std::string candidate, std::string& best);
+    // The moves within the cursor's row to column `x` weighed against `best`; `waiting`: the
+    // cursor waits at the right margin.
+    void ConsiderInRow(int x, const TScreenBuffer& frame, bool waiting, std::string& best) const;
+    // The cells from the cursor up to column `x` of row `y` written again, where they already
+    // show what the attributes set would draw and that is shorter than `shorterThan` bytes;
+    // empty otherwise.
+    std::string CellsAgain(int x, int y, const TScreenBuffer& frame, std::size_t shorterThan) const;
     void SetLook(TCell cell, std::string& out);
+    // The same where one select-graphic-rendition sequence sets the attributes and colours
+    // together, and where each goes out in the terminal's own sequence.
+    void SetLookInOneSequence(const TCellLook& look, int rendition, std::string& out);
+    void SetLookPieceByPiece(const TCellLook& look, int rendition, std::string& out);
     // Whether erasing can draw the cell once its look is set, and whether an erase with the
     // look that is set draws it.
     bool Erasable(TCell cell) const;

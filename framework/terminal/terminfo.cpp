@@ -220,34 +220,47 @@ bool SkipConversion(const char*& p) {
     return true;
 }
 
-}  // namespace
-
-bool TakesNumbers(const char* text) {
-    if (text == nullptr) return false;
+// After a '%' at p[-1]: one operation that takes numbers only; false for %s, %l and anything
+// unknown.
+bool SkipNumericOperation(const char*& p) {
     // The operations that take nothing after their letter: output, arithmetic, logic, the
     // conditional's parts.
     constexpr std::string_view kPlain = "%ci+-*/m&|^=><AO!~?te;";
     const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    for (const char* p = text; *p != '\0';) {
-        if (*p++ != '%') continue;
-        if (*p != '\0' && kPlain.find(*p) != std::string_view::npos) {
-            ++p;
-        } else if (*p == 'p') {  // a parameter, 1 to 9
+    if (*p != '\0' && kPlain.find(*p) != std::string_view::npos) {
+        ++p;
+        return true;
+    }
+    switch (*p) {
+        case 'p':  // a parameter, 1 to 9
             if (p[1] < '1' || p[1] > '9') return false;
             p += 2;
-        } else if (*p == 'P' || *p == 'g') {  // a variable set or read
+            return true;
+        case 'P':  // a variable set or read
+        case 'g':
             if (!isLetter(p[1])) return false;
             p += 2;
-        } else if (*p == '\'') {  // a character constant
+            return true;
+        case '\'':  // a character constant
             if (p[1] == '\0' || p[2] != '\'') return false;
             p += 3;
-        } else if (*p == '{') {  // an integer constant
+            return true;
+        case '{':  // an integer constant
             ++p;
             if (!SkipDigits(p, 9) || *p != '}') return false;
             ++p;
-        } else if (!SkipConversion(p)) {  // %s, %l and anything unknown end here
-            return false;
-        }
+            return true;
+        default:
+            return SkipConversion(p);
+    }
+}
+
+}  // namespace
+
+bool TakesNumbers(const char* text) {
+    if (text == nullptr) return false;
+    for (const char* p = text; *p != '\0';) {
+        if (*p++ == '%' && !SkipNumericOperation(p)) return false;
     }
     return true;
 }
