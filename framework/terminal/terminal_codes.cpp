@@ -251,22 +251,25 @@ using TKnownColours = std::vector<std::pair<int, std::string>>;
 
 TKnownColours KnownColours(const std::function<std::string(int)>& code,
                            const std::array<TCellLook, 256>& looks, bool foreground) {
-    TKnownColours known;
+    if (!code) return {};
+    std::vector<int> colors;
+    colors.reserve(looks.size());
     for (const TCellLook& look : looks) {
         const int color = foreground ? look.Foreground : look.Background;
-        const auto same = [color](const auto& entry) { return entry.first == color; };
-        if (color >= 0 && std::none_of(known.begin(), known.end(), same)) {
-            known.emplace_back(color, code(color));
-        }
+        if (color >= 0) colors.push_back(color);
     }
+    std::sort(colors.begin(), colors.end());
+    colors.erase(std::unique(colors.begin(), colors.end()), colors.end());
+    TKnownColours known;
+    known.reserve(colors.size());
+    for (const int color : colors) known.emplace_back(color, code(color));
     return known;
 }
 
 std::function<std::string(int)> Remembered(std::function<std::string(int)> code,
-                                           const std::array<TCellLook, 256>& looks,
-                                           bool foreground) {
+                                           TKnownColours colours) {
     if (!code) return code;
-    auto known = std::make_shared<const TKnownColours>(KnownColours(code, looks, foreground));
+    auto known = std::make_shared<const TKnownColours>(std::move(colours));
     return [known, code](int color) {
         for (const auto& [value, sequence] : *known) {
             if (value == color) return sequence;
@@ -387,8 +390,9 @@ std::function<std::string(int)> RepeatCode() {
 
 // One select-graphic-rendition sequence for the attributes and colours together, where every
 // piece of it is in ECMA-48's form: bold, reverse, all off, and each colour the looks use.
-bool TakesCombinedRendition(const TTerminalCodes& codes, const std::array<TCellLook, 256>& looks,
-                            const std::string& sgr0, bool colors) {
+bool TakesCombinedRendition(const TTerminalCodes& codes, const TKnownColours& foregrounds,
+                            const TKnownColours& backgrounds, const std::string& sgr0,
+                            bool colors) {
     const bool attributes =
         Expanded(Capability("bold")) == "\x1b[1m" && Expanded(Capability("rev")) == "\x1b[7m" &&
         (sgr0.find("\x1b[m") != std::string::npos || sgr0.find("\x1b[0m") != std::string::npos);
@@ -398,9 +402,7 @@ bool TakesCombinedRendition(const TTerminalCodes& codes, const std::array<TCellL
         return std::all_of(known.begin(), known.end(),
                            [](const auto& entry) { return IsSgr(entry.second); });
     };
-    // Each colour once: the attributes share sixteen of them.
-    return allSgr(KnownColours(codes.Foreground, looks, true)) &&
-           allSgr(KnownColours(codes.Background, looks, false));
+    return allSgr(foregrounds) && allSgr(backgrounds);
 }
 
 }  // namespace
@@ -423,8 +425,12 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
         looks[i] = CellLook(static_cast<std::uint8_t>(i), traits);
         glyphs[i] = CellGlyph(static_cast<std::uint8_t>(i), traits);
     }
-    codes.Foreground = Remembered(codes.Foreground, looks, true);
-    codes.Background = Remembered(codes.Background, looks, false);
-    codes.CombinedRendition = TakesCombinedRendition(codes, looks, sgr0, traits.Colors);
+    // Each colour once: the attributes share sixteen of them.
+    TKnownColours foregrounds = KnownColours(codes.Foreground, looks, true);
+    TKnownColours backgrounds = KnownColours(codes.Background, looks, false);
+    codes.CombinedRendition =
+        TakesCombinedRendition(codes, foregrounds, backgrounds, sgr0, traits.Colors);
+    codes.Foreground = Remembered(std::move(codes.Foreground), std::move(foregrounds));
+    codes.Background = Remembered(std::move(codes.Background), std::move(backgrounds));
     return TCellWriter(std::move(codes), looks, glyphs);
 }

@@ -1,5 +1,6 @@
 #include "framework/terminal/terminfo_parameters.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -199,6 +200,11 @@ class TExpansion {
         format += conversion;
         at_ = i;
         char number[128];
+        if (format == "%d") {  // the common form, without printf
+            const std::to_chars_result end = std::to_chars(number, number + sizeof number, Pop());
+            out_.append(number, end.ptr);
+            return;
+        }
         const int length = std::snprintf(number, sizeof number, format.c_str(), Pop());
         if (length < 0 || static_cast<std::size_t>(length) >= sizeof number) {
             ok_ = false;
