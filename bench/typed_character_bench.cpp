@@ -25,6 +25,21 @@ constexpr int kWidth = 80, kHeight = 25;
 // The name field of Program Information: white on blue, where the dialog puts it.
 constexpr int kLineX = 25, kLineY = 8, kLineWidth = 64 - kLineX;
 
+// Sets LC_CTYPE for the life of the object, as the program's main sets it from the environment,
+// and puts the old one back.
+class TScopedCharacterSet {
+  public:
+    explicit TScopedCharacterSet(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
+        std::setlocale(LC_CTYPE, name);
+    }
+    ~TScopedCharacterSet() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+    TScopedCharacterSet(const TScopedCharacterSet&) = delete;
+    TScopedCharacterSet& operator=(const TScopedCharacterSet&) = delete;
+
+  private:
+    std::string saved_;
+};
+
 // Sets an environment variable for the life of the object.
 class TScopedEnv {
   public:
@@ -98,7 +113,7 @@ TScreenBuffer Screen() {
 
 void BM_TypedCharacter(benchmark::State& state) {
     const TScopedEnv term("TERM", "xterm-256color");
-    std::setlocale(LC_CTYPE, "C.UTF-8");  // the character set the program's main would take
+    const TScopedCharacterSet characters("C.UTF-8");
     winsize size{};
     size.ws_col = kWidth;
     size.ws_row = kHeight;

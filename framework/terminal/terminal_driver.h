@@ -23,7 +23,8 @@ class TTerminalDriver final : public TScreenDriver {
     // usable terminal (no /dev/tty, TERM not set or too long, unknown to terminfo, unable to move
     // the cursor, too few free file descriptors) it changes nothing, returns null and sets
     // `error` to one line saying why, without the program's name. There is at most one driver at
-    // a time.
+    // a time. The characters go out in the character set of the LC_CTYPE locale in force, which
+    // the caller sets (the program's main takes it from the environment).
     static std::unique_ptr<TTerminalDriver> Open(std::string& error);
     // The same on the terminal open as `tty` (a duplicate of it is kept), which need not be the
     // controlling one: for measuring what the driver writes on a pseudo-terminal.

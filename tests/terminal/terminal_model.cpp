@@ -296,6 +296,43 @@ void TTerminalModel::Csi(std::string_view parameters, char final) {
     }
 }
 
+std::size_t TTerminalModel::Escape(const std::string& text, std::size_t i) {
+    if (i + 1 >= text.size()) return std::string::npos;
+    const char kind = text[i + 1];
+    if (kind == '[') {
+        std::size_t end = i + 2;
+        while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7E && text[end] != '[')) {
+            ++end;
+        }
+        if (end >= text.size()) return std::string::npos;
+        Csi(std::string_view(text).substr(i + 2, end - i - 2), text[end]);
+        return end + 1;
+    }
+    if (kind == '(' || kind == ')') {
+        if (i + 2 >= text.size()) return std::string::npos;
+        const bool lineDrawing = text[i + 2] == '0';
+        if (text[i + 2] != '0' && text[i + 2] != 'B') {
+            errors_.push_back(std::string("charset ") + text[i + 2]);
+        }
+        (kind == '(' ? g0LineDrawing_ : g1LineDrawing_) = lineDrawing;
+        return i + 3;
+    }
+    errors_.push_back(std::string("ESC ") + kind);
+    return i + 2;
+}
+
+std::size_t TTerminalModel::Utf8Character(const std::string& text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (length == 1) {
+        errors_.push_back("stray byte " + std::to_string(c));
+        return i + 1;
+    }
+    if (i + length > text.size()) return std::string::npos;
+    Print(text.substr(i, length));
+    return i + length;
+}
+
 void TTerminalModel::Feed(std::string_view bytes) {
     std::string text = std::move(pending_);
     text += bytes;
@@ -303,47 +340,18 @@ void TTerminalModel::Feed(std::string_view bytes) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t next = i + 1;
         if (c == 0x1B) {
-            if (i + 1 >= text.size()) break;
-            const char kind = text[i + 1];
-            if (kind == '[') {
-                std::size_t end = i + 2;
-                while (end < text.size() &&
-                       !(text[end] >= 0x40 && text[end] <= 0x7E && text[end] != '[')) {
-                    ++end;
-                }
-                if (end >= text.size()) break;
-                Csi(std::string_view(text).substr(i + 2, end - i - 2), text[end]);
-                i = end + 1;
-            } else if (kind == '(' || kind == ')') {
-                if (i + 2 >= text.size()) break;
-                const bool lineDrawing = text[i + 2] == '0';
-                if (text[i + 2] != '0' && text[i + 2] != 'B') {
-                    errors_.push_back(std::string("charset ") + text[i + 2]);
-                }
-                (kind == '(' ? g0LineDrawing_ : g1LineDrawing_) = lineDrawing;
-                i += 3;
-            } else {
-                errors_.push_back(std::string("ESC ") + kind);
-                i += 2;
-            }
+            next = Escape(text, i);
         } else if (c < 0x20 || c == 0x7F) {
             Control(static_cast<char>(c));
-            ++i;
         } else if (c < 0x80) {
             Print(std::string(1, static_cast<char>(c)));
-            ++i;
         } else {
-            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            if (length == 1) {
-                errors_.push_back("stray byte " + std::to_string(c));
-                ++i;
-                continue;
-            }
-            if (i + length > text.size()) break;
-            Print(text.substr(i, length));
-            i += length;
+            next = Utf8Character(text, i);
         }
+        if (next == std::string::npos) break;  // the rest comes with the next bytes
+        i = next;
     }
     pending_ = text.substr(i);
 }

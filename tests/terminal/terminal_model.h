@@ -70,6 +70,10 @@ class TTerminalModel {
     void Repeat(int count);
     void Control(char c);
     void Csi(std::string_view parameters, char final);
+    // The escape sequence, or the UTF-8 character, at text[i]: the place after it, or npos when
+    // it is not whole yet.
+    std::size_t Escape(const std::string& text, std::size_t i);
+    std::size_t Utf8Character(const std::string& text, std::size_t i);
     void Sgr(std::string_view parameters);
     void Erase(int x, int y);
     void MoveCursor(int x, int y);
