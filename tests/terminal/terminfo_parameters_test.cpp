@@ -108,7 +108,6 @@ TEST(TerminfoParameters, SameAsTparmForEveryEntry) {
         }
     }
     EXPECT_TRUE(differences.empty()) << testing::PrintToString(differences);
-
 }
 
 struct CommonCase {
