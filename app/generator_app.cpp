@@ -5,7 +5,7 @@
 #include "dialogs/complete_dialog.h"
 #include "dialogs/program_info_dialog.h"
 #include "framework/commands.h"
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 #include "framework/menu.h"
 #include "framework/menu_bar.h"
 #include "framework/status_line.h"
@@ -74,7 +74,7 @@ void TGeneratorApp::InitStatusLine() {
 }
 
 void TGeneratorApp::AboutDialog() {
-    RunAboutBox();
+    RunAboutDialog();
 }
 
 void TGeneratorApp::ProgramInfo() {

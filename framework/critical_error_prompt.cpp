@@ -17,7 +17,7 @@ void PaintPrompt(TScreenBuffer& frame, int code) {
     const std::uint8_t key = (*ActiveColorScheme)[TColorRole::ErrorPromptKey];
     TDrawContext dc(frame, TPoint{0, y}, frame.Extent());
     dc.Fill(TRect(0, 0, width, 1), ' ', normal);
-    const int keysAt = width - 1 - CStrLen(kPromptKeys);
+    const int keysAt = width - 1 - TildeTextWidth(kPromptKeys);
     const std::string_view message = CriticalErrorMessage(code);
     const int room = keysAt - 2;  // a blank column before the message and one before the keys
     if (room > 0) dc.TildeText(1, 0, message, normal, normal, room);

@@ -14,7 +14,7 @@
 #include "framework/button.h"
 #include "framework/commands.h"
 #include "framework/critical_error_prompt.h"
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 #include "framework/dialog.h"
 #include "framework/headless_driver.h"
 #include "framework/input_line.h"
@@ -80,7 +80,7 @@ class TPaintedApp : public TApplication {
             Desktop->ExecView(&dialog);
         } else if (event.Message.Command == cmWindow) {
             ClearEvent(event);
-            Desktop->Insert(std::make_unique<TWindow>(TRect(30, 8, 60, 18), "Window", 1));
+            Desktop->Insert(std::make_unique<TWindow>(TRect(30, 8, 60, 18), "Window"));
         } else if (event.Message.Command == cmPrompt) {
             ClearEvent(event);
             PromptCriticalError(0);
