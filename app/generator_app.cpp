@@ -61,6 +61,8 @@ void TGeneratorApp::InitMenuBar() {
                                     NewItem("E~x~it", "", kbNoKey, cmQuit, hcExit)));
     auto makeMenu = NewMenu(NewItem("~P~rogram info", "", kbAltP, cmProgramInfo, hcProgramInfo,
                                     NewItem("~B~egin Make", "", kbAltB, cmBeginMake, hcBeginMake)));
+    // Init() hands it to the program, which owns it from then on.
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
     MenuBar = new TMenuBar(
         r, NewMenu(NewSubMenu("~F~ile", hcFile, std::move(fileMenu),
                               NewSubMenu("~M~ake Program", hcMakeProgram, std::move(makeMenu)))));
@@ -69,6 +71,8 @@ void TGeneratorApp::InitMenuBar() {
 void TGeneratorApp::InitStatusLine() {
     TRect r = GetExtent();
     r.a.y = r.b.y - 1;
+    // Init() hands it to the program, which owns it from then on.
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
     StatusLine =
         new TStatusLine(r, NewStatusDef(0, 0xFFFF, NewStatusKey("~Alt-X~", kbAltX, cmQuit)));
 }

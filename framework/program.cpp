@@ -58,12 +58,16 @@ TRect TProgram::DesktopBounds() const {
 }
 
 void TProgram::InitDesktop() {
+    // Init() hands it to the program, which owns it from then on.
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
     Desktop = new TDesktop(DesktopBounds());
 }
 
 void TProgram::InitStatusLine() {
     TRect r = GetExtent();
     r.a.y = r.b.y - 1;
+    // Init() hands it to the program, which owns it from then on.
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
     StatusLine =
         new TStatusLine(r, NewStatusDef(0, 0xFFFF, NewStatusKey("~Alt-X~ Exit", kbAltX, cmQuit)));
 }
@@ -71,6 +75,8 @@ void TProgram::InitStatusLine() {
 void TProgram::InitMenuBar() {
     TRect r = GetExtent();
     r.b.y = r.a.y + 1;
+    // Init() hands it to the program, which owns it from then on.
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
     MenuBar = new TMenuBar(r, NewMenu(nullptr));
 }
 

@@ -41,6 +41,8 @@ class TPaintedApp : public TApplication {
     void InitMenuBar() override {
         TRect r = GetExtent();
         r.b.y = 1;
+        // Init() hands it to the program, which owns it from then on.
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
         MenuBar = new TMenuBar(
             r,
             NewMenu(NewSubMenu(
@@ -56,6 +58,8 @@ class TPaintedApp : public TApplication {
     void InitStatusLine() override {
         TRect r = GetExtent();
         r.a.y = r.b.y - 1;
+        // Init() hands it to the program, which owns it from then on.
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
         StatusLine = new TStatusLine(
             r, NewStatusDef(0, 0xFFFF,
                             NewStatusKey("~Alt-X~ Exit", kbAltX, cmQuit,
