@@ -2,21 +2,24 @@
  * library and without a dynamic loader that writes the bytes skelwright wrote for its first
  * picture (captured by bench/compare from the same terminal size) to its standard output, then
  * waits for a key as skelwright does, until it is ended. Its time from exec to the last byte is
- * what the kernel's exec and the terminal's writes cost: no program can draw the same picture on
- * the same pseudo-terminal faster.
+ * what the kernel's exec and the terminal's writes cost, the floor for any program that draws the
+ * same picture on the same pseudo-terminal.
  *
  * x86-64 Linux only. Built by bench/compare for each size with the captured bytes inside:
  *   cc -O2 -static -nostdlib -fno-pie -no-pie -fno-stack-protector \
- *      -DFRAME_FILE='"/path/of/the/bytes"' -o limit bench/first_frame_limit.c
+ *      -fno-asynchronous-unwind-tables -DFRAME_FILE='"/path/of/the/bytes"' \
+ *      -o limit bench/first_frame_limit.c
  */
 
-__asm__(".section .rodata\n"
-        ".globl frame_bytes\n"
-        "frame_bytes:\n"
-        ".incbin \"" FRAME_FILE "\"\n"
-        ".globl frame_end\n"
-        "frame_end:\n"
-        ".previous\n");
+__asm__(
+    ".section .rodata\n"
+    ".globl frame_bytes\n"
+    "frame_bytes:\n"
+    ".incbin \"" FRAME_FILE
+    "\"\n"
+    ".globl frame_end\n"
+    "frame_end:\n"
+    ".previous\n");
 
 extern const char frame_bytes[];
 extern const char frame_end[];
