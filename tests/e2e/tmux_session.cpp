@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/wait_until.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -158,12 +160,7 @@ std::vector<std::string> TmuxSession::Rows() const {
 
 bool TmuxSession::WaitUntil(const std::function<bool(const std::string&)>& pred,
                             std::chrono::milliseconds timeout) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (pred(Screen())) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return ::WaitUntil([&] { return pred(Screen()); }, timeout, std::chrono::milliseconds(20));
 }
 
 bool TmuxSession::WaitFor(const std::string& text, std::chrono::milliseconds timeout) const {
@@ -172,22 +169,22 @@ bool TmuxSession::WaitFor(const std::string& text, std::chrono::milliseconds tim
 }
 
 int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!fs::exists(dir_ / "rc")) {
-        if (std::chrono::steady_clock::now() > end) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!::WaitUntil([&] { return fs::exists(dir_ / "rc"); }, timeout,
+                     std::chrono::milliseconds(20))) {
+        return -1;
     }
     return std::stoi(ReadFile(dir_ / "rc"));
 }
 
 int TmuxSession::ProgramPid(std::chrono::milliseconds timeout) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const std::string pid = ReadFile(dir_ / "pid");
-        if (!pid.empty() && pid.back() == '\n') return std::stoi(pid);
-        if (std::chrono::steady_clock::now() > end) return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    std::string pid;
+    const bool written = ::WaitUntil(
+        [&] {
+            pid = ReadFile(dir_ / "pid");
+            return !pid.empty() && pid.back() == '\n';
+        },
+        timeout, std::chrono::milliseconds(10));
+    return written ? std::stoi(pid) : 0;
 }
 
 std::string TmuxSession::ProgramStdout() const {

@@ -16,6 +16,7 @@
 #include "support/child_process.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -115,11 +116,8 @@ TEST(FifoMake, ReaderThatGoesAwayIsADiskWriteErrorNotAKill) {
         RunMakeProgram(rec, kYear);
     });
     ASSERT_GT(maker.Pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!InWrite(maker.Pid) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    const bool waiting = InWrite(maker.Pid);
+    const bool waiting = WaitUntil([&] { return InWrite(maker.Pid); }, std::chrono::seconds(10),
+                                   std::chrono::milliseconds(2));
     ::close(reader);  // the reader goes away
     const TChildResult result = WaitChild(maker);
     ASSERT_TRUE(waiting) << "the make never came to its first write";
