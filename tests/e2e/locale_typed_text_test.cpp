@@ -37,7 +37,7 @@ constexpr char kDegreeCp437 = '\xf8';
 // Runs `skelwright args` in `dir` under the locale, without a terminal; its exit code.
 int RunCommandLine(const std::string& dir, const TLocaleCase& c, const std::string& localePath,
                    const std::vector<std::string>& args) {
-    const TChildResult result = RunInChild([&] {
+    const TProcessResult result = RunInChild([&] {
         if (::chdir(dir.c_str()) != 0) ChildFail("chdir " + dir);
         ::setsid();
         ::setenv("LC_ALL", c.Name, 1);

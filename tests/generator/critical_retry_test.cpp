@@ -106,7 +106,7 @@ TEST_P(CriticalRetryTest, RetryRepeatsTheFailedOperation) {
     std::string why;
     if (!TSyscallTracer::Available(why)) GTEST_SKIP() << why;
     if (c.Setup == MountPointOldFile) {
-        const TChildResult probe = RunInChild([] {
+        const TProcessResult probe = RunInChild([] {
             if (const std::string why = EnterPrivateMountNamespace(); !why.empty()) {
                 ChildWrite(why);
             }
@@ -124,7 +124,7 @@ TEST_P(CriticalRetryTest, RetryRepeatsTheFailedOperation) {
     // The child makes the file and then reports what the folder holds, seen from inside its
     // own mounts. strace attaches only once the set-up is done, so that none of the set-up's
     // own calls on the file is the one that fails.
-    TChild maker = StartChild([&] {
+    TProcess maker = StartChild([&] {
         ::close(go[1]);
         ::close(ready[0]);
         ::alarm(60);
@@ -147,17 +147,17 @@ TEST_P(CriticalRetryTest, RetryRepeatsTheFailedOperation) {
     });
     ::close(go[0]);
     ::close(ready[1]);
-    ASSERT_GT(maker.Pid, 0);
+    ASSERT_GT(maker.Pid(), 0);
     char set = 0;
     ASSERT_EQ(::read(ready[0], &set, 1), 1) << "the set-up did not finish";
     ::close(ready[0]);
 
     TSyscallTracer tracer(
-        maker.Pid, {c.Calls, "error=EIO:when=1", c.OnlyTheFile ? file : "", log, kEndMarkCalls});
+        maker.Pid(), {c.Calls, "error=EIO:when=1", c.OnlyTheFile ? file : "", log, kEndMarkCalls});
     const bool traced = tracer.Attached();
     ASSERT_EQ(::write(go[1], "g", 1), 1);
     ::close(go[1]);
-    const TChildResult result = WaitChild(maker);
+    const TProcessResult result = WaitChild(maker);
     tracer.Ending();
 
     ASSERT_TRUE(traced) << "strace did not attach";

@@ -273,7 +273,7 @@ struct TFailureCase {
 // What one run left behind, as seen from inside its mount.
 struct TOutcome {
     std::string Skip;
-    TChildResult Make;
+    TProcessResult Make;
     std::vector<std::string> Files;
     std::string TVAppPas;
 };
@@ -303,7 +303,7 @@ void SkipCase(const std::string& why) {
 // The case runs in a child that owns the mount (if any) and looks at the folder after the
 // make, which runs in a grandchild; the child sends back what it saw.
 TOutcome RunCase(const TFailureCase& c, const std::string& dir) {
-    const TChildResult outer = RunInChild([&] {
+    const TProcessResult outer = RunInChild([&] {
         if (c.Mount != TMount::None) {
             const std::string why = MountPrivateTmpfs(dir, MountOptions(c.Mount));
             if (!why.empty()) {
@@ -317,7 +317,7 @@ TOutcome RunCase(const TFailureCase& c, const std::string& dir) {
             ChildFail("remount read-only");
         }
         g_mount_point = dir;
-        const TChildResult make = RunInChild([&] {
+        const TProcessResult make = RunInChild([&] {
             if (::chdir(dir.c_str()) != 0) ChildFail("chdir");
             c.Limit();
             TProgramInfoRec rec;

@@ -69,7 +69,7 @@ TEST_P(PendingTemporaryFileTest, SignalMidMakeLeavesNoTemporaryFile) {
     ASSERT_TRUE(WriteFile(dir / "TVApp.PAS", kOldText));
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
-    TChild maker = StartChild([&] {
+    TProcess maker = StartChild([&] {
         ::close(go[1]);
         ::alarm(60);
         const rlimit noCore{0, 0};  // SIGQUIT would leave a core file in the folder
@@ -90,20 +90,20 @@ TEST_P(PendingTemporaryFileTest, SignalMidMakeLeavesNoTemporaryFile) {
         RunMakeProgram(rec, kYear);
     });
     ::close(go[0]);
-    ASSERT_GT(maker.Pid, 0);
+    ASSERT_GT(maker.Pid(), 0);
 
     // strace holds the maker once its text is written and synced, before the rename; the
     // signal comes then, and the maker goes on when the hold lets it.
-    TSyscallHold hold(maker.Pid);
+    TSyscallHold hold(maker.Pid());
     const bool traced = hold.Attached();
 
     ASSERT_EQ(::write(go[1], "g", 1), 1);
     ::close(go[1]);
     const bool pending =
-        traced && hold.Held() && HoldsUnfinishedFile(maker.Pid, dir.Path(), "TVApp.PAS");
-    ::kill(maker.Pid, c.Signal);
+        traced && hold.Held() && HoldsUnfinishedFile(maker.Pid(), dir.Path(), "TVApp.PAS");
+    ::kill(maker.Pid(), c.Signal);
     hold.Release();
-    const TChildResult result = WaitChild(maker);
+    const TProcessResult result = WaitChild(maker);
 
     ASSERT_TRUE(traced) << "strace did not attach";
     ASSERT_TRUE(pending) << "no temporary file showed";
@@ -168,7 +168,7 @@ TEST_P(KilledMakeTest, LeavesTheFolderAsItWas) {
     }
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
-    TChild maker = StartChild([&] {
+    TProcess maker = StartChild([&] {
         ::close(go[1]);
         ::alarm(60);
         char ch = 0;
@@ -178,13 +178,13 @@ TEST_P(KilledMakeTest, LeavesTheFolderAsItWas) {
         RunMakeProgram(rec, kYear);
     });
     ::close(go[0]);
-    ASSERT_GT(maker.Pid, 0);
+    ASSERT_GT(maker.Pid(), 0);
     // strace sends SIGKILL as the maker enters its fsync: the whole text is written by then.
-    const TSyscallTracer tracer(maker.Pid, {"fsync", "signal=SIGKILL", "", "/dev/null", ""});
+    const TSyscallTracer tracer(maker.Pid(), {"fsync", "signal=SIGKILL", "", "/dev/null", ""});
     const bool traced = tracer.Attached();
     ASSERT_EQ(::write(go[1], "g", 1), 1);
     ::close(go[1]);
-    const TChildResult result = WaitChild(maker);
+    const TProcessResult result = WaitChild(maker);
 
     ASSERT_TRUE(traced) << "strace did not attach";
     EXPECT_EQ(result.Signal, SIGKILL) << "exit " << result.ExitCode << ": " << result.Output;
@@ -237,7 +237,7 @@ TEST(PendingTemporaryFile, MakePutsTheDispositionsBack) {
         SCOPED_TRACE(end.Label);
         TTempDir dir;
         ASSERT_EQ(::mkdir((dir / "Folder.PAS").c_str(), 0755), 0);
-        const TChildResult result = RunInChild([&] {
+        const TProcessResult result = RunInChild([&] {
             if (::chdir(dir.Path().c_str()) != 0) ChildFail("chdir");
             SetDispositions();
             WriteDispositions();
@@ -256,7 +256,7 @@ TEST(PendingTemporaryFile, MakePutsTheDispositionsBack) {
 TEST(PendingTemporaryFile, NothingPendingRemovesNothing) {
     TTempDir dir;
     ASSERT_TRUE(WriteFile(dir / "TVApp.PAS", kOldText));
-    const TChildResult result = RunInChild([&] {
+    const TProcessResult result = RunInChild([&] {
         if (::chdir(dir.Path().c_str()) != 0) ChildFail("chdir");
         TProgramInfoRec rec;
         rec.ProgramName = "Other";

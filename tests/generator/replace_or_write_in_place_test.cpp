@@ -241,7 +241,7 @@ std::string Expected(const TKeepCase& c) {
 
 // Runs the case in a child and describes what it left in the same form as Expected.
 std::string Observe(const TKeepCase& c, const std::string& dir) {
-    const TChildResult outer = RunInChild([&] {
+    const TProcessResult outer = RunInChild([&] {
         if (c.PrivateMounts) {
             if (const std::string why = EnterPrivateMountNamespace(); !why.empty()) {
                 ChildWrite("skip: " + why);
@@ -252,7 +252,7 @@ std::string Observe(const TKeepCase& c, const std::string& dir) {
         const std::string watched = dir + "/" + c.Watched;
         struct stat before {};
         if (::stat(watched.c_str(), &before) != 0) ChildFail("stat before");
-        const TChildResult make = RunInChild([&] {
+        const TProcessResult make = RunInChild([&] {
             if (::setgroups(c.Maker.Groups.size(), c.Maker.Groups.data()) != 0 ||
                 ::setgid(c.Maker.Gid) != 0 || ::setuid(c.Maker.Uid) != 0) {
                 ChildFail("become the maker");

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TReportCase{0, {0xABCD, 0xEF09}, "Runtime error 000 at ABCD:EF09.\r\n"}));
 
 TEST(RunError, WritesTheReportAndExitsWithTheNumber) {
-    const TChildResult result = RunInChild([] { RunError(101, TErrorPlace{0x0003, 0x00B4}); });
+    const TProcessResult result = RunInChild([] { RunError(101, TErrorPlace{0x0003, 0x00B4}); });
     EXPECT_EQ(result.Output, "Runtime error 101 at 0003:00B4.\r\n");
     EXPECT_EQ(result.ExitCode, 101);
 }
@@ -133,7 +133,7 @@ TEST(RunError, ExhaustedHeapEndsWith203) {
         GTEST_SKIP() << "AddressSanitizer reserves the address space and ends a failed "
                         "allocation itself, so the heap cannot run out here";
     }
-    const TChildResult result = RunInChild([] {
+    const TProcessResult result = RunInChild([] {
         InstallHeapErrorHandler();
         const rlimit limit{512u << 20, 512u << 20};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ChildFail("RLIMIT_AS");
