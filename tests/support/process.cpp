@@ -226,6 +226,26 @@ TProcess::TProcess(const TProcessOptions& options) : group_(options.NewGroup) {
     resumeFd_ = resume[1];
 }
 
+namespace {
+
+TProcessOptions OnTerminal(const TTerminalOptions& terminal, const std::function<int()>& body) {
+    TProcessOptions options;
+    options.Body = body;
+    options.Env = terminal.Env;
+    options.Width = terminal.Width;
+    options.Height = terminal.Height;
+    options.JobControl = terminal.JobControl;
+    options.Pty = !terminal.NoTerminal;
+    options.NewSession = terminal.NoTerminal;
+    if (terminal.NoTerminal) options.Stderr = TOutputTo::Null();
+    return options;
+}
+
+}  // namespace
+
+TProcess::TProcess(const TTerminalOptions& options, const std::function<int()>& body)
+    : TProcess(OnTerminal(options, body)) {}
+
 TProcess::TProcess(TProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       group_(other.group_),

@@ -71,6 +71,15 @@ struct TProcessOptions {
     std::function<void()> InChild;
 };
 
+// The short form of the options for a Body on a pseudo-terminal (its standard output a pipe).
+struct TTerminalOptions {
+    int Width = 80;
+    int Height = 25;
+    std::vector<std::pair<std::string, std::optional<std::string>>> Env;
+    bool JobControl = false;
+    bool NoTerminal = false;  // no terminal at all: a session of its own, /dev/null around it
+};
+
 // How a process ended.
 struct TProcessEnd {
     bool Ended = false;     // false: still running when the time ran out
@@ -93,6 +102,8 @@ class TProcess {
   public:
     // Starts it; throws std::runtime_error when no pseudo-terminal, pipe or fork can be had.
     explicit TProcess(const TProcessOptions& options);
+    // Starts `body` (its result the exit code) as TTerminalOptions says.
+    TProcess(const TTerminalOptions& options, const std::function<int()>& body);
     // Kills it (its group, with NewGroup) and reaps it when it still runs.
     ~TProcess();
     TProcess(TProcess&& other) noexcept;
