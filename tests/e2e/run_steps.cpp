@@ -71,6 +71,22 @@ AssertionResult ShowsPrompt(const TmuxSession& tmux, const std::string& message)
     return AssertionSuccess();
 }
 
+TProcessOptions ProgramOnTerminal(const std::string& dir, const std::string& locale,
+                                  const std::string& localePath) {
+    TProcessOptions options;
+    options.Argv = {SKELWRIGHT_BINARY};
+    options.Dir = dir;
+    options.Pty = true;
+    options.StdoutOnTerminal = true;
+    options.CleanEnv = true;
+    options.Env = {{"PATH", "/usr/bin:/bin"},
+                   {"TERM", "xterm-256color"},
+                   {"LANG", locale},
+                   {"LC_ALL", locale}};
+    if (!localePath.empty()) options.Env.emplace_back("LOCPATH", localePath);
+    return options;
+}
+
 AssertionResult StartSkelwright(TmuxSession& tmux, const std::string& workdir,
                                 const std::string& prefix) {
     tmux.Start(SKELWRIGHT_BINARY, workdir, prefix);

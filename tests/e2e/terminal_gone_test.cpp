@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "e2e/pty_program.h"
 #include "e2e/run_steps.h"
 #include "support/syscall_hold.h"
 #include "support/temp_dir.h"
@@ -63,7 +62,9 @@ TEST_P(TerminalGone, EndsOfSighupAndLeavesNoTemporary) {
     WriteFileBytes(work / kFileName, kOldText);
     const unsigned year = ThisYear();
 
-    TPtyProgram program({work.Path(), c.HangupIgnored});
+    TProcessOptions options = ProgramOnTerminal(work.Path());
+    options.IgnoreHangup = c.HangupIgnored;
+    TProcess program(options);
     ASSERT_TRUE(program.WaitForTerminal("A Turbo Vision Program Generator")) << program.Terminal();
     std::unique_ptr<TSyscallHold> hold;
     if (c.Doing == TDoing::HeldMake) {
@@ -80,7 +81,7 @@ TEST_P(TerminalGone, EndsOfSighupAndLeavesNoTemporary) {
 
     // The hang-up continues the held program (a session leader gets SIGCONT with SIGHUP).
     program.CloseTerminal();
-    const TPtyProgram::TEnd end = program.Wait(std::chrono::seconds(20));
+    const TProcessEnd end = program.Wait(std::chrono::seconds(20));
     ASSERT_TRUE(end.Ended) << "still running after its terminal went, having used "
                            << end.CpuSeconds << " s of CPU";
     EXPECT_TRUE(WIFSIGNALED(end.Status) && WTERMSIG(end.Status) == SIGHUP)
