@@ -88,14 +88,14 @@ constexpr TCell kAboutMovedClose{18, 8};  // the close icon's square after the d
 
 // Whether `program` is found on the PATH.
 bool Installed(const std::string& program) {
-    return RunCommand({"sh", "-c", "command -v \"$0\"", program}).Status == 0;
+    return RunCommand({"sh", "-c", "command -v \"$0\"", program}).ExitCode == 0;
 }
 
 // Whether the package manager knows `package` with a version to install.
 bool Packaged(const std::string& package) {
-    const TCommandResult policy = RunCommand({"apt-cache", "policy", package});
+    const TProcessResult policy = RunCommand({"apt-cache", "policy", package});
     const std::size_t at = policy.Output.find("Candidate: ");
-    return policy.Status == 0 && at != std::string::npos &&
+    return policy.ExitCode == 0 && at != std::string::npos &&
            policy.Output.compare(at + 11, 6, "(none)") != 0;
 }
 

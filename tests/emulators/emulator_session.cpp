@@ -102,7 +102,7 @@ bool TEmulatorSession::Fail(const std::string& why) {
 bool TEmulatorSession::Xdotool(const std::vector<std::string>& args) const {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunCommand(argv, {"DISPLAY=" + display_}).Status == 0;
+    return RunCommand(argv, {"DISPLAY=" + display_}).ExitCode == 0;
 }
 
 bool TEmulatorSession::Start(const std::vector<std::string>& programEnv) {
@@ -138,26 +138,24 @@ bool TEmulatorSession::Start(const std::vector<std::string>& programEnv) {
     const std::string program = argv[0];
     // The tools that drive and watch the emulator, then the emulator itself.
     for (const std::string tool : {"xdotool", "xwd", "/usr/bin/convert", program.c_str()}) {
-        const TCommandResult found = RunCommand({"sh", "-c", "command -v \"$0\"", tool});
-        if (found.Status != 0) return Fail(tool + " is not installed");
+        const TProcessResult found = RunCommand({"sh", "-c", "command -v \"$0\"", tool});
+        if (found.ExitCode != 0) return Fail(tool + " is not installed");
         if (tool == program) argv[0] = Trimmed(found.Output);
     }
-    if (!emulator_.Start(argv, env, (dir_ / "emulator.log").string())) {
-        return Fail("could not start " + program);
-    }
+    emulator_.emplace(BesideTheTest(argv, env, (dir_ / "emulator.log").string()));
 
     // Its window, by the process id that the emulator sets on it.
     const bool shown = WaitUntil(
         [&] {
-            const TCommandResult found = RunCommand(
-                {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(emulator_.Pid())},
+            const TProcessResult found = RunCommand(
+                {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(emulator_->Pid())},
                 {"DISPLAY=" + display_});
             std::istringstream ids(found.Output);
             ids >> window_;
-            return !window_.empty() || !emulator_.Running();
+            return !window_.empty() || !emulator_->Running();
         },
         std::chrono::seconds(15), std::chrono::milliseconds(50));
-    if (window_.empty() && !emulator_.Running()) return Fail(program + " ended at once: " + Log());
+    if (window_.empty() && !emulator_->Running()) return Fail(program + " ended at once: " + Log());
     if (!shown) return Fail("no window of " + program + " showed");
     if (!WaitForState("size", std::chrono::seconds(10))) {
         return Fail("the shell in " + program + " did not start");
@@ -211,10 +209,10 @@ bool TEmulatorSession::Tell(const std::string& name) {
 }
 
 std::optional<TScreenPicture> TEmulatorSession::Picture() const {
-    const TCommandResult shot =
+    const TProcessResult shot =
         RunCommand({"sh", "-c", "xwd -silent -id \"$0\" | /usr/bin/convert xwd:- ppm:-", window_},
                    {"DISPLAY=" + display_});
-    if (shot.Status != 0) return std::nullopt;
+    if (shot.ExitCode != 0) return std::nullopt;
     return TScreenPicture::FromPpm(shot.Output);
 }
 
@@ -223,11 +221,11 @@ std::string TEmulatorSession::SavePicture(const std::string& name) const {
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     const fs::path png = folder / (name + ".png");
-    const TCommandResult shot =
+    const TProcessResult shot =
         RunCommand({"sh", "-c", R"(xwd -silent -id "$0" | /usr/bin/convert xwd:- "png:$1")",
                     window_, png.string()},
                    {"DISPLAY=" + display_});
-    return shot.Status == 0 ? png.string() : "";
+    return shot.ExitCode == 0 ? png.string() : "";
 }
 
 bool TEmulatorSession::Keys(const std::vector<std::string>& keys, int delayMs) {
@@ -285,7 +283,7 @@ std::optional<TCellSize> TEmulatorSession::TerminalSize() const {
 }
 
 std::optional<TCellSize> TEmulatorSession::ResizeBy(int moreColumns, int moreRows) {
-    const TCommandResult geometry =
+    const TProcessResult geometry =
         RunCommand({"xdotool", "getwindowgeometry", "--shell", window_}, {"DISPLAY=" + display_});
     int width = 0, height = 0;
     std::istringstream lines(geometry.Output);

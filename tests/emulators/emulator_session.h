@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "emulators/process.h"
 #include "emulators/screen_picture.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -120,7 +120,7 @@ class TEmulatorSession {
     std::string display_;
     TTempDir temp_;
     std::filesystem::path dir_;
-    TBackgroundProcess emulator_;
+    std::optional<TProcess> emulator_;
     std::string window_;
     TCellSize size_;
     TCellGrid grid_;

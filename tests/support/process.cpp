@@ -140,7 +140,7 @@ void CloseIfOpen(int& fd) {
 
 }  // namespace
 
-TProcess::TProcess(const TProcessOptions& options) : group_(options.NewGroup) {
+TProcess::TProcess(const TProcessOptions& options) : gentle_(options.NewGroup) {
     int slave = -1;
     if (options.Pty) {
         winsize size{};
@@ -249,6 +249,7 @@ TProcess::TProcess(const TTerminalOptions& options, const std::function<int()>& 
 TProcess::TProcess(TProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       group_(other.group_),
+      gentle_(other.gentle_),
       master_(std::exchange(other.master_, -1)),
       stdoutFd_(std::exchange(other.stdoutFd_, -1)),
       stderrFd_(std::exchange(other.stderrFd_, -1)),
@@ -263,6 +264,7 @@ TProcess::TProcess(TProcess&& other) noexcept
 
 TProcess::~TProcess() {
     if (pid_ > 0 && !reaped_) {
+        if (gentle_) Stop();
         Kill(SIGKILL);
         Reap(true);
     }
@@ -470,6 +472,41 @@ TProcessResult Run(const TProcessOptions& options, std::chrono::milliseconds tim
     result.ExitCode = end.ExitCode;
     result.Signal = end.Signal;
     return result;
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>> EnvSettings(
+    const std::vector<std::string>& settings) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> out;
+    out.reserve(settings.size());
+    for (const std::string& setting : settings) {
+        const std::size_t equals = setting.find('=');
+        out.emplace_back(setting.substr(0, equals),
+                         equals == std::string::npos ? "" : setting.substr(equals + 1));
+    }
+    return out;
+}
+
+TProcessResult RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                          std::chrono::milliseconds timeLimit) {
+    TProcessOptions options;
+    options.Argv = argv;
+    options.Env = EnvSettings(env);
+    options.Stderr = TOutputTo::Null();
+    return Run(options, timeLimit);
+}
+
+TProcessOptions BesideTheTest(const std::vector<std::string>& argv,
+                              const std::vector<std::string>& env, const std::string& logPath,
+                              int keepFd) {
+    TProcessOptions options;
+    options.Argv = argv;
+    options.CleanEnv = true;
+    options.Env = EnvSettings(env);
+    options.NewGroup = true;
+    options.Stdout = TOutputTo::File(logPath);
+    options.Stderr.Kind = TOutputTo::TKind::Stdout;
+    options.KeepFd = keepFd;
+    return options;
 }
 
 TProcessResult RunShell(const std::string& command, std::chrono::milliseconds timeLimit) {

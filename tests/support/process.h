@@ -104,7 +104,7 @@ class TProcess {
     explicit TProcess(const TProcessOptions& options);
     // Starts `body` (its result the exit code) as TTerminalOptions says.
     TProcess(const TTerminalOptions& options, const std::function<int()>& body);
-    // Kills it (its group, with NewGroup) and reaps it when it still runs.
+    // Kills it and reaps it when it still runs; with NewGroup its group, as Stop() does.
     ~TProcess();
     TProcess(TProcess&& other) noexcept;
     TProcess& operator=(TProcess&&) = delete;
@@ -165,6 +165,7 @@ class TProcess {
 
     pid_t pid_ = -1;
     bool group_ = false;
+    bool gentle_ = false;  // ended with Stop()
     int master_ = -1;
     int stdoutFd_ = -1;
     int stderrFd_ = -1;
@@ -180,6 +181,20 @@ class TProcess {
 // ended after `timeLimit`.
 TProcessResult Run(const TProcessOptions& options,
                    std::chrono::milliseconds timeLimit = std::chrono::seconds(60));
+// "NAME=value" settings as TProcessOptions::Env takes them.
+std::vector<std::pair<std::string, std::optional<std::string>>> EnvSettings(
+    const std::vector<std::string>& settings);
+// A short command: `argv` with the test's environment and these "NAME=value" settings, its
+// standard error thrown away.
+TProcessResult RunCommand(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& env = {},
+                          std::chrono::milliseconds timeLimit = std::chrono::seconds(10));
+// A program that runs beside the test (a server, a terminal emulator): in a process group of its
+// own (ending it ends what it started), with exactly the environment `env` ("NAME=value"), its
+// output and errors added to the file `logPath`, and `keepFd`, when not -1, as its descriptor 3.
+TProcessOptions BesideTheTest(const std::vector<std::string>& argv,
+                              const std::vector<std::string>& env, const std::string& logPath,
+                              int keepFd = -1);
 // A shell command line (sh -c), its standard error the test's own.
 TProcessResult RunShell(const std::string& command,
                         std::chrono::milliseconds timeLimit = std::chrono::seconds(300));
