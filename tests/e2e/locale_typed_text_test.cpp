@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e/run_steps.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -43,7 +44,7 @@ int RunCommandLine(const std::string& dir, const TLocaleCase& c, const std::stri
     options.Stderr.Kind = TOutputTo::TKind::Inherit;
     options.Env = {{"LC_ALL", c.Name}, {"LANG", c.Name}};
     if (!localePath.empty()) options.Env.emplace_back("LOCPATH", localePath);
-    return Run(options).ExitCode;
+    return RunProcess(options).ExitCode;
 }
 
 class LocaleTypedText : public ::testing::TestWithParam<TLocaleCase> {};
@@ -55,8 +56,8 @@ TEST_P(LocaleTypedText, DialogAndCommandLineMakeTheSameFile) {
     if (c.Source != nullptr) {
         const std::string command = std::string("localedef -i ") + c.Source + " -f " + c.Charmap +
                                     " " + (locales / c.Name) + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {  // 1: warnings only
+        const int code = RunShell(command).ExitCode;
+        if (code < 0 || code > 1) {  // 1: warnings only
             GTEST_SKIP() << "localedef cannot build " << c.Name << " (package locales missing?)";
         }
         localePath = locales.Path();

@@ -9,6 +9,7 @@
 
 #include "generator/current_date.h"
 #include "generator/source_text.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 using ::testing::AssertionFailure;
@@ -237,7 +238,7 @@ bool CanRunAsNobody(std::string& why) {
         return false;
     }
     const std::string probe = std::string(kAsNobody) + " true >/dev/null 2>&1";
-    if (std::system(probe.c_str()) != 0) {
+    if (RunShell(probe).ExitCode != 0) {
         why = std::string("\"") + kAsNobody +
               "\" does not work here (util-linux setpriv, root "
               "outside a user namespace)";

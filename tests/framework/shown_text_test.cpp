@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/process.h"
 #include "support/scoped_locale.h"
 
 namespace {
@@ -42,8 +43,8 @@ class TLocaleFolder {
         if (path_.empty()) return false;
         const std::string command = std::string("localedef -i ") + source + " -f " + charmap + " " +
                                     path_ + "/" + name + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return false;  // 1: warnings only
+        const int code = RunShell(command).ExitCode;
+        if (code < 0 || code > 1) return false;  // 1: warnings only
         return ::setenv("LOCPATH", path_.c_str(), 1) == 0;
     }
 

@@ -458,7 +458,7 @@ void TProcess::Stop() {
     }
 }
 
-TProcessResult Run(const TProcessOptions& options, std::chrono::milliseconds timeLimit) {
+TProcessResult RunProcess(const TProcessOptions& options, std::chrono::milliseconds timeLimit) {
     TProcess process(options);
     TProcessEnd end = process.Wait(timeLimit);
     TProcessResult result;
@@ -492,7 +492,7 @@ TProcessResult RunCommand(const std::vector<std::string>& argv, const std::vecto
     options.Argv = argv;
     options.Env = EnvSettings(env);
     options.Stderr = TOutputTo::Null();
-    return Run(options, timeLimit);
+    return RunProcess(options, timeLimit);
 }
 
 TProcessOptions BesideTheTest(const std::vector<std::string>& argv,
@@ -509,11 +509,12 @@ TProcessOptions BesideTheTest(const std::vector<std::string>& argv,
     return options;
 }
 
-TProcessResult RunShell(const std::string& command, std::chrono::milliseconds timeLimit) {
+TProcessResult RunShell(const std::string& command, TOutputTo errors,
+                        std::chrono::milliseconds timeLimit) {
     TProcessOptions options;
     options.Argv = {"sh", "-c", command};
-    options.Stderr.Kind = TOutputTo::TKind::Inherit;
-    return Run(options, timeLimit);
+    options.Stderr = std::move(errors);
+    return RunProcess(options, timeLimit);
 }
 
 std::string ShellQuote(const std::string& text) {

@@ -3,7 +3,7 @@
 // options give it a pseudo-terminal as its controlling terminal, an environment, a folder, a
 // session or process group of its own, and a place for its output; the test reads what it
 // writes (on the terminal, to standard output, to standard error, each apart), types into the
-// terminal, and waits for its end within a time limit. Run() is the short form: start, read
+// terminal, and waits for its end within a time limit. RunProcess() is the short form: start, read
 // everything, wait, kill it when the time runs out.
 #pragma once
 
@@ -179,8 +179,8 @@ class TProcess {
 
 // Starts the process, reads all it writes and waits for its end; kills it when it has not
 // ended after `timeLimit`.
-TProcessResult Run(const TProcessOptions& options,
-                   std::chrono::milliseconds timeLimit = std::chrono::seconds(60));
+TProcessResult RunProcess(const TProcessOptions& options,
+                          std::chrono::milliseconds timeLimit = std::chrono::seconds(60));
 // "NAME=value" settings as TProcessOptions::Env takes them.
 std::vector<std::pair<std::string, std::optional<std::string>>> EnvSettings(
     const std::vector<std::string>& settings);
@@ -195,8 +195,10 @@ TProcessResult RunCommand(const std::vector<std::string>& argv,
 TProcessOptions BesideTheTest(const std::vector<std::string>& argv,
                               const std::vector<std::string>& env, const std::string& logPath,
                               int keepFd = -1);
-// A shell command line (sh -c), its standard error the test's own.
+// A shell command line (sh -c); its standard error goes where `errors` says (the test's own, or
+// with Stdout into Output).
 TProcessResult RunShell(const std::string& command,
+                        TOutputTo errors = {TOutputTo::TKind::Inherit, ""},
                         std::chrono::milliseconds timeLimit = std::chrono::seconds(300));
 // `text` quoted for the shell.
 std::string ShellQuote(const std::string& text);

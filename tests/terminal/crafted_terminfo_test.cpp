@@ -35,7 +35,7 @@ void PrintTo(const CraftedCase& c, std::ostream* out) {
 }
 
 bool TicAvailable() {
-    return std::system("command -v tic >/dev/null 2>&1") == 0;
+    return RunShell("command -v tic >/dev/null 2>&1").ExitCode == 0;
 }
 
 // The entry's terminal type (the case's name in lower case), compiled into `dir`.
@@ -52,7 +52,7 @@ std::string CompileEntry(const TTempDir& dir, const CraftedCase& c) {
     }
     const std::string command =
         "tic -x -o '" + dir / "db" + "' '" + source + "' >'" + dir / "tic.log" + "' 2>&1";
-    if (std::system(command.c_str()) != 0) {
+    if (RunShell(command).ExitCode != 0) {
         ADD_FAILURE() << "tic refused " << c.Capabilities << ": " << ReadFile(dir / "tic.log");
         return {};
     }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -538,8 +539,8 @@ TEST_P(KeyDecoderLocale, ReadsHighBytesAsTheLocalesText) {
     if (c.Source != nullptr) {
         const std::string command = std::string("localedef -i ") + c.Source + " -f " + c.Charmap +
                                     " " + (dir / c.Name) + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {  // 1: warnings only
+        const int code = RunShell(command).ExitCode;
+        if (code < 0 || code > 1) {  // 1: warnings only
             GTEST_SKIP() << "localedef cannot build " << c.Name << " (package locales missing?)";
         }
         ASSERT_EQ(::setenv("LOCPATH", dir.Path().c_str(), 1), 0);
