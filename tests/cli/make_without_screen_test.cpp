@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "cli/program_run.h"
+#include "support/nobody.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
 
@@ -376,7 +377,6 @@ TEST(MakeFailure, MissingFolderEndsWithError3AndTheReport) {
 }
 
 TEST(MakeFailure, ReadOnlyFileEndsWithError5AndStaysAsItWas) {
-    constexpr unsigned kNobody = 65534;
     const TTempDir dir;
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
     ASSERT_TRUE(WriteFile(dir / "Locked.PAS", "keep me\n"));

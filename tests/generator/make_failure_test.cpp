@@ -21,6 +21,7 @@
 #include "generator/critical_error_hook.h"
 #include "generator/make_program_run.h"
 #include "support/child_process.h"
+#include "support/nobody.h"
 #include "support/private_mounts.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr unsigned kYear = 2024;
-constexpr uid_t kNobody = 65534;
 const std::string kOldText = "old text\r\n";
 
 std::string Report(int number, unsigned segment, unsigned offset) {

@@ -12,13 +12,13 @@
 
 #include "fifo_reader.h"
 #include "support/child_process.h"
+#include "support/nobody.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 constexpr unsigned kYear = 2024;
-constexpr uid_t kNobody = 65534;
 
 // Makes `name` in `dir` in a child (so that only the child changes its working directory) and
 // returns what the child printed: the three fields of the record after the make.

@@ -22,6 +22,7 @@
 
 #include "generator/make_program_run.h"
 #include "support/child_process.h"
+#include "support/nobody.h"
 #include "support/private_mounts.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
@@ -32,7 +33,6 @@ constexpr uid_t kOwner = 1001;      // the usual owner of the file
 constexpr uid_t kColleague = 1002;  // in the owner's team
 constexpr gid_t kTeam = 1234;       // the team's group
 constexpr uid_t kStranger = 12345;  // no relation to the file
-constexpr uid_t kNobody = 65534;
 const std::string kOldText = "old text\r\n";
 
 using TAttributes = std::vector<std::pair<std::string, std::string>>;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/address_space.h"
 #include "support/child_process.h"
 
 namespace {
@@ -116,18 +117,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "12"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 TEST(RunError, ExhaustedHeapEndsWith203) {
     if (kAddressSanitizer) {
         GTEST_SKIP() << "AddressSanitizer reserves the address space and ends a failed "
@@ -135,8 +124,7 @@ TEST(RunError, ExhaustedHeapEndsWith203) {
     }
     const TProcessResult result = RunInChild([] {
         InstallHeapErrorHandler();
-        const rlimit limit{512u << 20, 512u << 20};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) ChildFail("RLIMIT_AS");
+        if (!CapAddressSpace(512u << 20)) ChildFail("RLIMIT_AS");
         std::vector<std::unique_ptr<char[]>> blocks;
         blocks.reserve(1024);
         for (int i = 0; i < 1024; ++i) blocks.emplace_back(new char[16u << 20]);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "shared/run_error.h"
+#include "support/address_space.h"
 #include "support/process.h"
 #include "terminal/failing_allocations.h"
 
@@ -753,32 +754,6 @@ TEST(TerminalDriver, FailureReportFollowsTheLastPicture) {
     EXPECT_EQ(all.substr(all.size() - 2), "\r\n");
 }
 
-// Whether AddressSanitizer is built in: GCC says so with a macro, clang with a feature test.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-// The address space the process uses now, from /proc/self/status (VmSize), in bytes.
-std::size_t AddressSpaceUsed() {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr) return 0;
-    char line[256];
-    std::size_t kib = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::sscanf(line, "VmSize: %zu kB", &kib) == 1) break;
-    }
-    std::fclose(status);
-    return kib * 1024;
-}
-
 // Memory runs out while a frame of the terminal's size is drawn and stored: with room for less
 // than a copy of the frame the run ends with the heap's report and the terminal given back (the
 // last picture left out where it cannot be drawn whole); with room for it the frame is drawn.
@@ -797,8 +772,7 @@ class TerminalOutOfMemory : public ::testing::TestWithParam<OutOfMemoryCase> {};
 
 TEST_P(TerminalOutOfMemory, EndsWithTheReportAndGivesTheTerminalBack) {
     if (kAddressSanitizer) {
-        GTEST_SKIP() << "AddressSanitizer ignores RLIMIT_AS and reserves its own memory; the heap "
-                        "never reports exhaustion to the program";
+        GTEST_SKIP() << kNoCapUnderAddressSanitizer;
     }
     const OutOfMemoryCase& c = GetParam();
     TProcess child({c.Width, c.Height, XtermUtf8()}, [&c] {
@@ -810,9 +784,7 @@ TEST_P(TerminalOutOfMemory, EndsWithTheReportAndGivesTheTerminalBack) {
         Say("ready");
         const auto room = static_cast<std::size_t>(c.FramesOfRoom * c.Width * c.Height *
                                                    static_cast<double>(sizeof(TCell)));
-        const std::size_t limit = AddressSpaceUsed() + room;
-        const rlimit cap{limit, limit};
-        if (::setrlimit(RLIMIT_AS, &cap) != 0) return 4;
+        if (!CapAddressSpace(AddressSpaceOf() + room)) return 4;
         driver->Flush(frame, {});
         Say("drawn");
         return 0;
