@@ -13,8 +13,7 @@ bool TmuxAvailable() {
     return RunShell("tmux -V >/dev/null 2>&1").ExitCode == 0;
 }
 
-TmuxSession::TmuxSession(const Options& options) {
-    dir_ = temp_.Path();
+TmuxSession::TmuxSession(const Options& options) : dir_(temp_.Path()) {
     fs::permissions(dir_, fs::perms::all);  // the program may run as another user
     socket_ = (dir_ / "tmux.sock").string();
 

@@ -153,9 +153,11 @@ TProcess::TProcess(const TProcessOptions& options) : gentle_(options.NewGroup) {
         ::tcgetattr(slave, &initial_);
     }
     int out[2] = {-1, -1}, err[2] = {-1, -1}, resume[2] = {-1, -1}, noReader[2] = {-1, -1};
-    const bool stdoutPipe =
-        !(options.Pty && options.StdoutOnTerminal) && options.Stdout.Kind == TOutputTo::TKind::Pipe;
-    const bool stderrPipe = !options.Pty && options.Stderr.Kind == TOutputTo::TKind::Pipe;
+    // Which standard streams are on the terminal.
+    const bool streamsOnTerminal = options.Pty && !options.OnlyControllingTerminal;
+    const bool stdoutOnTerminal = streamsOnTerminal && options.StdoutOnTerminal;
+    const bool stdoutPipe = !stdoutOnTerminal && options.Stdout.Kind == TOutputTo::TKind::Pipe;
+    const bool stderrPipe = !streamsOnTerminal && options.Stderr.Kind == TOutputTo::TKind::Pipe;
     if ((stdoutPipe && ::pipe2(out, O_CLOEXEC) != 0) ||
         (stderrPipe && ::pipe2(err, O_CLOEXEC) != 0) ||
         (options.JobControl && ::pipe2(resume, O_CLOEXEC) != 0) ||
@@ -174,21 +176,19 @@ TProcess::TProcess(const TProcessOptions& options) : gentle_(options.NewGroup) {
     if (pid_ == 0) {
         if (options.Pty || options.NewSession) ::setsid();
         if (options.NewGroup && !options.Pty && !options.NewSession) ::setpgid(0, 0);
-        if (options.Pty) {
-            ::ioctl(slave, TIOCSCTTY, 0);
+        if (options.Pty) ::ioctl(slave, TIOCSCTTY, 0);
+        if (streamsOnTerminal) {
             ::dup2(slave, STDIN_FILENO);
             ::dup2(slave, STDERR_FILENO);
             ::dup2(slave, STDOUT_FILENO);
-            if (slave > STDERR_FILENO) ::close(slave);
         } else {
             const int null = ::open("/dev/null", O_RDONLY);
             ::dup2(null, STDIN_FILENO);
             ::close(null);
         }
-        if (!(options.Pty && options.StdoutOnTerminal)) {
-            Redirect(STDOUT_FILENO, options.Stdout, out[1], noReader[1]);
-        }
-        if (!options.Pty) Redirect(STDERR_FILENO, options.Stderr, err[1], noReader[1]);
+        if (slave > STDERR_FILENO) ::close(slave);
+        if (!stdoutOnTerminal) Redirect(STDOUT_FILENO, options.Stdout, out[1], noReader[1]);
+        if (!streamsOnTerminal) Redirect(STDERR_FILENO, options.Stderr, err[1], noReader[1]);
         if (options.KeepFd >= 0) {
             if (options.KeepFd != 3) {
                 ::dup2(options.KeepFd, 3);

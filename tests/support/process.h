@@ -53,6 +53,9 @@ struct TProcessOptions {
     int Width = 80;
     int Height = 25;
     bool StdoutOnTerminal = false;
+    // The terminal is only its controlling terminal: standard input from /dev/null, standard
+    // output and error where Stdout and Stderr say.
+    bool OnlyControllingTerminal = false;
     // Body runs as a foreground job of its own under a small job-control "shell" that writes
     // "stopped" to standard output when the job stops and continues it on Resume(), as a shell
     // does on `fg` (with Pty).

@@ -1,17 +1,12 @@
 #include "support/syscall_tracer.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <sstream>
 #include <vector>
 
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
-
-extern char** environ;
 
 namespace {
 
@@ -43,14 +38,12 @@ TSyscallTracer::TSyscallTracer(pid_t pid, const TTraceOptions& options)
     }
     if (!options.OnlyPath.empty()) words.insert(words.end(), {"-P", options.OnlyPath});
     words.insert(words.end(), {"-p", std::to_string(pid)});
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    if (::posix_spawn(&tracer_, kStrace, nullptr, nullptr, argv.data(), environ) != 0) {
-        tracer_ = -1;
-        return;
-    }
+    TProcessOptions strace;
+    strace.Argv = std::move(words);
+    strace.Argv[0] = kStrace;
+    strace.Stdout.Kind = TOutputTo::TKind::Inherit;
+    strace.Stderr.Kind = TOutputTo::TKind::Inherit;
+    tracer_.emplace(strace);
     attached_ = WaitUntil([&] { return IsTraced(pid); }, std::chrono::seconds(10),
                           std::chrono::milliseconds(1));
 }
@@ -60,26 +53,13 @@ TSyscallTracer::~TSyscallTracer() {
 }
 
 void TSyscallTracer::Detach() {
-    if (tracer_ <= 0) return;
-    int status = 0;
-    if (::waitpid(tracer_, &status, WNOHANG) == 0) {
-        ::kill(tracer_, SIGTERM);  // strace detaches and ends
-        ::waitpid(tracer_, &status, 0);
-    }
-    tracer_ = -1;
+    if (tracer_) tracer_->Stop();  // on SIGTERM strace detaches and ends
+    tracer_.reset();
 }
 
 std::string TSyscallTracer::Ending(std::chrono::milliseconds timeout) {
-    if (tracer_ <= 0) return "";
-    int status = 0;
-    const bool ended = WaitUntil(
-        [&] {
-            const pid_t done = ::waitpid(tracer_, &status, WNOHANG);
-            return done == tracer_ || done < 0;
-        },
-        timeout);
-    if (!ended) return "";
-    tracer_ = -1;
+    if (!tracer_ || !tracer_->WaitUnread(timeout).Ended) return "";
+    tracer_.reset();
     std::istringstream lines(ReadFile(log_));
     std::string last;
     for (std::string line; std::getline(lines, line);) {

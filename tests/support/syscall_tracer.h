@@ -7,7 +7,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+
+#include "support/process.h"
 
 struct TTraceOptions {
     std::string Calls;     // the calls traced, names separated by commas ("fsync", "open,openat")
@@ -40,7 +43,7 @@ class TSyscallTracer {
 
   private:
     pid_t pid_;
-    pid_t tracer_ = -1;
+    std::optional<TProcess> tracer_;
     std::string log_;
     bool attached_ = false;
 };
