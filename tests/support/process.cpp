@@ -42,9 +42,10 @@ std::vector<std::string> EnvironmentFor(const TProcessOptions& options) {
     if (!options.CleanEnv) {
         for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     }
-    for (const auto& [name, value] : options.Env) {
-        std::erase_if(env, [&](const std::string& s) { return s.rfind(name + "=", 0) == 0; });
-        if (value) env.push_back(name + "=" + *value);
+    for (const auto& setting : options.Env) {
+        const std::string prefix = setting.first + "=";
+        std::erase_if(env, [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+        if (setting.second) env.push_back(prefix + *setting.second);
     }
     return env;
 }
