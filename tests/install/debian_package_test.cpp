@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "support/process.h"
@@ -19,40 +20,34 @@ class DebianPackage : public ::testing::Test {
   protected:
     // One package for all the tests here, built into a temporary folder.
     static void SetUpTestSuite() {
-        temp_ = new TTempDir;
-        dir_ = new fs::path(temp_->Path());
+        temp_.emplace();
+        dir_ = fs::path(temp_->Path());
         const std::string command = "cd " + ShellQuote(SKELWRIGHT_BUILD_DIR) +
                                     " && cpack -G DEB -B " + ShellQuote(dir_->string()) + " >" +
                                     ShellQuote((*dir_ / "cpack.log").string()) + " 2>&1 && ls " +
                                     ShellQuote(dir_->string()) + "/*.deb";
         const TProcessResult made = RunShell(command);
         if (made.ExitCode == 0) {
-            package_ = new std::string(made.Output.substr(0, made.Output.find('\n')));
+            package_ = made.Output.substr(0, made.Output.find('\n'));
         }
     }
     static void TearDownTestSuite() {
-        delete dir_;
-        delete temp_;
-        temp_ = nullptr;
-        delete package_;
-        dir_ = nullptr;
-        package_ = nullptr;
+        dir_.reset();
+        temp_.reset();
+        package_.reset();
     }
-    void SetUp() override { ASSERT_NE(package_, nullptr) << "cpack failed; see its log above"; }
+    void SetUp() override { ASSERT_TRUE(package_) << "cpack failed; see its log above"; }
     static std::string Field(const std::string& name) {
         const TProcessResult r =
             RunShell("dpkg-deb -f " + ShellQuote(*package_) + " " + ShellQuote(name));
         return r.Output.substr(0, r.Output.find('\n'));
     }
 
-    static TTempDir* temp_;
-    static fs::path* dir_;
-    static std::string* package_;
+    // Set up once for the suite; static so that every test of it finds them.
+    inline static std::optional<TTempDir> temp_;
+    inline static std::optional<fs::path> dir_;
+    inline static std::optional<std::string> package_;
 };
-
-TTempDir* DebianPackage::temp_ = nullptr;
-fs::path* DebianPackage::dir_ = nullptr;
-std::string* DebianPackage::package_ = nullptr;
 
 TEST_F(DebianPackage, NamedAfterTheProgramItsVersionAndTheMachine) {
     const std::string arch = RunShell("dpkg --print-architecture").Output;

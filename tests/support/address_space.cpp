@@ -3,19 +3,17 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 std::size_t AddressSpaceOf(pid_t pid) {
     const std::string path =
         pid == 0 ? std::string("/proc/self/status") : "/proc/" + std::to_string(pid) + "/status";
-    FILE* status = std::fopen(path.c_str(), "r");
-    if (status == nullptr) return 0;
-    char line[256];
+    std::ifstream status(path);
     std::size_t kib = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::sscanf(line, "VmSize: %zu kB", &kib) == 1) break;
+    for (std::string line; std::getline(status, line);) {
+        if (std::sscanf(line.c_str(), "VmSize: %zu kB", &kib) == 1) break;
     }
-    std::fclose(status);
     return kib * 1024;
 }
 
