@@ -20,6 +20,7 @@
 #include "e2e/scratch_mount.h"
 #include "e2e/tmux_session.h"
 #include "generator/source_text.h"
+#include "support/address_space.h"
 
 namespace fs = std::filesystem;
 
@@ -80,15 +81,6 @@ std::size_t OpenDescriptors(int pid) {
         ++n;
     }
     return n;
-}
-
-std::size_t AddressSpace(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::size_t kb = 0;
-    for (std::string line; std::getline(status, line);) {
-        if (std::sscanf(line.c_str(), "VmSize: %zu kB", &kb) == 1) break;
-    }
-    return kb * 1024;
 }
 
 // The report of a full disk: the first 128 bytes find no room, at the write statement whose
@@ -223,7 +215,7 @@ const std::vector<TFault>& Faults() {
          "Hello",
          [](TFaultRun&) {},
          [](TFaultRun& run) {
-             const std::size_t used = AddressSpace(run.Tmux.ProgramPid());
+             const std::size_t used = AddressSpaceOf(run.Tmux.ProgramPid());
              ASSERT_GT(used, 0u);
              LowerLimit(run, RLIMIT_AS, used);
              run.Tmux.Resize(600, 300);

@@ -14,6 +14,7 @@
 
 #include "framework/terminal/cell_writer.h"
 #include "framework/terminal/terminal_codes.h"
+#include "support/scoped_locale.h"
 #include "terminal/terminal_model.h"
 
 // Curses last: it defines macros that would clash with names above.
@@ -253,7 +254,7 @@ const char* Describe(TTerminalModel::TRepeatAtMargin repeat) {
 void CheckPicture(const PictureCase& c, const char* term, bool utf8, bool repeats,
                   TTerminalModel::TRepeatAtMargin repeat) {
     SCOPED_TRACE(std::string(term) + (utf8 ? " UTF-8, " : " C, ") + Describe(repeat));
-    std::setlocale(LC_CTYPE, utf8 ? "C.UTF-8" : "C");
+    const TScopedLocale locale(utf8 ? "C.UTF-8" : "C");
     TLoadedTerminal loaded;
     ASSERT_TRUE(Load(term, utf8, loaded));
     loaded.Model.Repeats = repeats;
@@ -324,7 +325,6 @@ TEST_P(ScreenPicture, ShowsEveryCellOfTheFrameOnEveryTerminal) {
             CheckPicture(GetParam(), term, utf8, true);
         }
     }
-    std::setlocale(LC_CTYPE, "C");
 }
 
 // Frames made of a few cells that the writer treats differently (the shade, blanks in two colours,
@@ -381,7 +381,6 @@ TEST(ScreenPictureRandom, ShowsEveryCellOfRandomFramesOnEveryTerminal) {
             }
         }
     }
-    std::setlocale(LC_CTYPE, "C");
 }
 
 // Sets an environment variable for the life of the object.
@@ -406,7 +405,6 @@ TEST_P(ScreenPicture, InsideAMultiplexerWithTheOuterTerminalsType) {
             for (const bool utf8 : {true, false}) CheckPicture(GetParam(), term, utf8, false);
         }
     }
-    std::setlocale(LC_CTYPE, "C");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenPicture, ::testing::ValuesIn(PictureCases()),
