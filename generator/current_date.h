@@ -12,3 +12,7 @@ struct TDate {
 
 // Today's date in local time.
 TDate GetDate();
+
+// Today's year in local time. Away from the turn of a year, where no time zone can put the local
+// year apart from the year in UTC, it is taken from the clock alone, without reading the zone.
+unsigned CurrentYear();

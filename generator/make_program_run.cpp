@@ -8,7 +8,6 @@
 #include "generator/critical_error_hook.h"
 #include "generator/current_date.h"
 #include "generator/error_place.h"
-#include "generator/fatal_signal_cleanup.h"
 #include "generator/file_error_number.h"
 #include "generator/output_file.h"
 #include "generator/source_text.h"
@@ -16,26 +15,21 @@
 
 namespace {
 
-// What a make holds while it runs: its file, and the handlers that remove the file's temporary
-// when a signal ends the program.
-struct TMake {
-    TOutputFile& File;
-    TFatalSignalCleanup& SignalCleanup;
-};
+// Whether the process ignores the file signals for good (IgnoreFileSignalsForGood).
+bool fileSignalsIgnoredForGood = false;
 
 // Runs `operation` until it succeeds. A failure ends the program with the report for `place`
 // (the temporary removed and the signals' dispositions as they were before the make); a
 // hardware-class failure first asks the critical-error handler whether to repeat it.
 template <class Operation>
-void Check(TMake& make, TFileStep step, TErrorPlace place, Operation&& operation) {
+void Check(TOutputFile& file, TFileStep step, TErrorPlace place, Operation&& operation) {
     for (;;) {
         const int error = operation();
         if (error == 0) return;
         if (error == EINTR) continue;
         const TFileErrorNumber number = ClassifyFileError(error, step);
         if (number.Critical && CallCriticalErrorHandler(number.Number)) continue;
-        make.File.Discard();
-        make.SignalCleanup.Restore();
+        file.Discard();
         RunError(number.Critical ? kCriticalErrorBase + number.Number : number.Number, place);
     }
 }
@@ -47,6 +41,7 @@ void Check(TMake& make, TFileStep step, TErrorPlace place, Operation&& operation
 class TFileSignalsIgnored {
   public:
     TFileSignalsIgnored() {
+        if (fileSignalsIgnoredForGood) return;
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
@@ -71,13 +66,22 @@ class TFileSignalsIgnored {
 
 }  // namespace
 
+void IgnoreFileSignalsForGood() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    fileSignalsIgnoredForGood = true;
+}
+
 void ApplyMakeDefaults(TProgramInfoRec& rec) {
     if (rec.ProgramName.Empty()) rec.ProgramName = kDefaultProgramName;
     if (rec.ProgramDescription.Empty()) rec.ProgramDescription = kDefaultDescription;
 }
 
 void RunMakeProgram(TProgramInfoRec& rec, TDiskFileName diskName) {
-    RunMakeProgram(rec, GetDate().Year, diskName);
+    RunMakeProgram(rec, CurrentYear(), diskName);
 }
 
 void RunMakeProgram(TProgramInfoRec& rec, unsigned year, TDiskFileName diskName) {
@@ -87,21 +91,19 @@ void RunMakeProgram(TProgramInfoRec& rec, unsigned year, TDiskFileName diskName)
                                rec.AuthorsName.View(), yearText};
 
     const TFileSignalsIgnored fileSignalsIgnored;
-    TFatalSignalCleanup signalCleanup;
     const std::string typed = rec.ProgramName.Str() + ".PAS";
     // The text's length is known before the first write, so that its room can be reserved.
     TOutputFile file(diskName != nullptr ? diskName(typed) : typed, BuildSourceText(values).size());
-    TMake make{file, signalCleanup};
-    Check(make, TFileStep::Create, kCreatePlace, [&] { return file.Create(); });
+    Check(file, TFileStep::Create, kCreatePlace, [&] { return file.Create(); });
 
     std::string statement;
     for (std::size_t s = 0; s < kWriteStatementCount; ++s) {
         statement.clear();
         AppendWriteStatement(statement, s, values);
         std::size_t done = 0;
-        Check(make, TFileStep::Write, WritePlace(s), [&] { return file.Write(statement, done); });
+        Check(file, TFileStep::Write, WritePlace(s), [&] { return file.Write(statement, done); });
     }
 
-    Check(make, TFileStep::Close, kClosePlace, [&] { return file.Close(); });
-    Check(make, TFileStep::Replace, kReplacePlace, [&] { return file.Replace(); });
+    Check(file, TFileStep::Close, kClosePlace, [&] { return file.Close(); });
+    Check(file, TFileStep::Replace, kReplacePlace, [&] { return file.Replace(); });
 }
