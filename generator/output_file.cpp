@@ -509,21 +509,14 @@ int TOutputFile::NameTemporaryOnTarget() {
         }
         if (error != EEXIST || appendOnly_) return error;
     }
-    const bool wasUnnamed = unnamed_;
     if (unnamed_) {
         if (const int error = LinkUnnamedTemporary()) return error;
     }
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        // The name stays (a file that had one cannot go back to having none) until a repeat
+        // or the removal: from now on the handlers remove it if a signal ends the program.
         const int error = errno;
-        // The name that the unnamed file got for the rename goes again before the signals
-        // come through: it stays a file without a name, and a repeat names it anew.
-        if (wasUnnamed && ::unlink(temporary_.c_str()) == 0) {
-            ForgetPendingTemporaryFile();
-            temporary_.clear();
-            unnamed_ = true;
-        } else {
-            signalCleanup_.Install();  // a name that stays is removed by the handlers
-        }
+        signalCleanup_.Install();
         return error;
     }
     ForgetPendingTemporaryFile();
