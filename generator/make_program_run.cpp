@@ -1,9 +1,11 @@
 #include "generator/make_program_run.h"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "generator/critical_error_hook.h"
 #include "generator/current_date.h"
@@ -90,16 +92,24 @@ void RunMakeProgram(TProgramInfoRec& rec, unsigned year, TDiskFileName diskName)
     const TSourceValues values{rec.ProgramName.View(), rec.ProgramDescription.View(),
                                rec.AuthorsName.View(), yearText};
 
+    // The whole text is composed first, each statement's start noted, so that its length is
+    // known before the first write and its room can be reserved.
+    std::string text;
+    std::array<std::size_t, kWriteStatementCount + 1> starts{};
+    for (std::size_t s = 0; s < kWriteStatementCount; ++s) {
+        starts[s] = text.size();
+        AppendWriteStatement(text, s, values);
+    }
+    starts[kWriteStatementCount] = text.size();
+
     const TFileSignalsIgnored fileSignalsIgnored;
     const std::string typed = rec.ProgramName.Str() + ".PAS";
-    // The text's length is known before the first write, so that its room can be reserved.
-    TOutputFile file(diskName != nullptr ? diskName(typed) : typed, BuildSourceText(values).size());
+    TOutputFile file(diskName != nullptr ? diskName(typed) : typed, text.size());
     Check(file, TFileStep::Create, kCreatePlace, [&] { return file.Create(); });
 
-    std::string statement;
     for (std::size_t s = 0; s < kWriteStatementCount; ++s) {
-        statement.clear();
-        AppendWriteStatement(statement, s, values);
+        const std::string_view statement =
+            std::string_view(text).substr(starts[s], starts[s + 1] - starts[s]);
         std::size_t done = 0;
         Check(file, TFileStep::Write, WritePlace(s), [&] { return file.Write(statement, done); });
     }

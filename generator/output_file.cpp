@@ -187,6 +187,7 @@ int TOutputFile::Create() {
     rewrite_ = false;
     copying_ = false;
     text_.clear();
+    text_.reserve(textSize_);
     fill_ = flushed_ = 0;
 
     // A name with a NUL byte would reach the file system cut short: refuse it instead.
