@@ -13,15 +13,17 @@ TDate GetDate() {
                  static_cast<std::uint16_t>(local.tm_wday)};
 }
 
+std::optional<unsigned> YearInEveryZone(std::chrono::sys_days today) {
+    // Two days either side cover every offset from UTC.
+    constexpr std::chrono::days kMargin{2};
+    const std::chrono::year_month_day earlier{today - kMargin};
+    const std::chrono::year_month_day later{today + kMargin};
+    if (earlier.year() != later.year()) return std::nullopt;
+    return static_cast<unsigned>(int{earlier.year()});
+}
+
 unsigned CurrentYear() {
-    using namespace std::chrono;
-    // Local time is never more than a day off UTC (a zone's offset stays within 25 hours, leap
-    // seconds add less than a minute): where UTC two days earlier and two days later are in the
-    // same year, that is the local year too. Only near the turn is the zone read.
-    constexpr days kMargin{2};
-    const sys_days today = floor<days>(system_clock::now());
-    const year_month_day earlier{today - kMargin};
-    const year_month_day later{today + kMargin};
-    if (earlier.year() == later.year()) return static_cast<unsigned>(int{earlier.year()});
+    const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    if (const std::optional<unsigned> year = YearInEveryZone(today)) return *year;
     return GetDate().Year;
 }
