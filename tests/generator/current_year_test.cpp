@@ -39,7 +39,7 @@ TEST(CurrentYear, AgreesWithEveryZoneAroundTheTurnOfTheYear) {
 
 TEST(CurrentYear, NeedsTheZoneOnlyNearTheTurn) {
     struct TDay {
-        year_month_day Date;
+        year_month_day Date{};
         std::optional<unsigned> Answer;
     };
     for (const TDay& d :
