@@ -40,12 +40,7 @@ void THeadlessDriver::Flush(const TScreenBuffer& frame, const TCursorState& curs
     // The same buffer as last time, of the same size, differs only where it says it changed.
     if (&frame == lastSource_ && frame.Width() == frame_.Width() &&
         frame.Height() == frame_.Height()) {
-        TRect changed = frame.Changed();
-        changed.Intersect(frame.Extent());
-        for (int y = changed.a.y; y < changed.b.y; ++y) {
-            const TCell* from = &frame.At(changed.a.x, y);
-            std::copy(from, from + changed.Width(), &frame_.At(changed.a.x, y));
-        }
+        frame_.CopyArea(frame, frame.Changed());
     } else {
         frame_ = frame;
     }

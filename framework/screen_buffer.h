@@ -27,6 +27,8 @@ class TScreenBuffer {
     const TCell& At(int x, int y) const { return cells_[Index(x, y)]; }
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     void Fill(TCell cell);
+    // Copies the cells of `area` (clipped to both buffers) from `from`, row by row.
+    void CopyArea(const TScreenBuffer& from, const TRect& area);
 
     // The part that may differ from the frame handed to the screen before: whoever paints the
     // buffer says so before handing it over. After a Resize it is the whole buffer.

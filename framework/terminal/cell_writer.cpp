@@ -326,8 +326,9 @@ void TCellWriter::WriteRuns(const std::vector<TRun>& runs, const TScreenBuffer& 
     }
 }
 
-void TCellWriter::Update(const TScreenBuffer& previous, const TScreenBuffer& next, TPoint screen,
-                         const TCursorState& cursor, std::string& out) {
+void TCellWriter::Update(const TScreenBuffer& previous, const TScreenBuffer& next,
+                         const TRect& changed, TPoint screen, const TCursorState& cursor,
+                         std::string& out) {
     const TPoint at = cursor.Where;
     const bool placed = at.x >= 0 && at.y >= 0 && at.x < std::min(screen.x, next.Width()) &&
                         at.y < std::min(screen.y, next.Height());
@@ -409,7 +410,7 @@ void TCellWriter::Update(const TScreenBuffer& previous, const TScreenBuffer& nex
             }
         }
     } else if (!unknown) {
-        for (const TCellRun& run : ChangedRuns(previous, next)) {
+        for (const TCellRun& run : ChangedRuns(previous, next, changed)) {
             if (run.Y >= screen.y || run.X >= screen.x) continue;
             runs.push_back({run.X, run.Y, std::min(run.X + run.Length, screen.x) - run.X});
         }

@@ -93,7 +93,13 @@ class TCellWriter {
     // frame is unknown (empty, or its size differs) the screen is first cleared in the colour
     // most of the frame's cells have, and only what differs from that is written.
     void Update(const TScreenBuffer& previous, const TScreenBuffer& next, TPoint screen,
-                const TCursorState& cursor, std::string& out);
+                const TCursorState& cursor, std::string& out) {
+        Update(previous, next, next.Extent(), screen, cursor, out);
+    }
+    // The same where `next` differs from `previous` at most inside `changed`: nothing else is
+    // compared.
+    void Update(const TScreenBuffer& previous, const TScreenBuffer& next, const TRect& changed,
+                TPoint screen, const TCursorState& cursor, std::string& out);
     // The same with the caret at `cursor` when `cursorVisible`, else hidden where writing ended.
     void Update(const TScreenBuffer& previous, const TScreenBuffer& next, TPoint screen,
                 TPoint cursor, bool cursorVisible, std::string& out) {

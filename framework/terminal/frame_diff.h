@@ -15,6 +15,12 @@ struct TCellRun {
 };
 
 // The runs of cells in which `next` differs from `previous` (character or attribute), row by row
-// from the top, left to right, each run as long as possible. When the sizes differ (the first
-// frame, or one after a resize) every row of `next` is one run.
-std::vector<TCellRun> ChangedRuns(const TScreenBuffer& previous, const TScreenBuffer& next);
+// from the top, left to right, each run as long as possible; only the cells inside `area` are
+// compared (its painter says nothing differs outside it). When the sizes differ (the first frame,
+// or one after a resize) every row of `next` is one run.
+std::vector<TCellRun> ChangedRuns(const TScreenBuffer& previous, const TScreenBuffer& next,
+                                  const TRect& area);
+// The same over the whole frame.
+inline std::vector<TCellRun> ChangedRuns(const TScreenBuffer& previous, const TScreenBuffer& next) {
+    return ChangedRuns(previous, next, next.Extent());
+}

@@ -445,6 +445,7 @@ struct TTerminalDriver::TImpl {
     TCellWriter Writer;
     TScreenBuffer Last;  // what the terminal shows (empty: unknown, all is written next time)
     TCursorState LastCursor;
+    const TScreenBuffer* LastSource = nullptr;  // the buffer the last Flush showed
     TPoint ScreenSize;
     bool Resized = false, Stopped = false, Continued = false;
     bool Asking = false;  // the colour query is out and its answers not all in
@@ -479,7 +480,7 @@ struct TTerminalDriver::TImpl {
     void TakeAnswers(bool redraw);
     void AwaitAnswers();
     void CheckSize();
-    void Draw(const TScreenBuffer& previous, const TScreenBuffer& frame);
+    void Draw(const TScreenBuffer& previous, const TScreenBuffer& frame, const TRect& changed);
 };
 
 TTerminalDriver::TImpl::~TImpl() {
@@ -715,7 +716,7 @@ void TTerminalDriver::TImpl::TakeAnswers(bool redraw) {
             Traits.ColorCount = 256;
             Traits.ColorsFromAnswer = true;
             Writer = BuildCellWriter(Traits);
-            if (redraw && Last.Width() > 0) Draw(TScreenBuffer(), Last);
+            if (redraw && Last.Width() > 0) Draw(TScreenBuffer(), Last, Last.Extent());
         }
     }
 }
@@ -796,7 +797,7 @@ void TTerminalDriver::TImpl::Retake() {
         Fail("cannot set the terminal's modes", error);
     }
     CheckSize();
-    Draw(TScreenBuffer(), Last);
+    Draw(TScreenBuffer(), Last, Last.Extent());
 }
 
 void TTerminalDriver::TImpl::Suspend(bool wholeGroup) {
@@ -899,9 +900,10 @@ void TTerminalDriver::TImpl::ReadInput() {
 }
 
 // Sends what turns `previous` into `frame`, and the cursor, in one write.
-void TTerminalDriver::TImpl::Draw(const TScreenBuffer& previous, const TScreenBuffer& frame) {
+void TTerminalDriver::TImpl::Draw(const TScreenBuffer& previous, const TScreenBuffer& frame,
+                                  const TRect& changed) {
     std::string out;
-    Writer.Update(previous, frame, ScreenSize, LastCursor, out);
+    Writer.Update(previous, frame, changed, ScreenSize, LastCursor, out);
     // Recorded before the block's bytes go out, so that every way of ending gives the shape back.
     if (Writer.BlockShown()) g.Taken.fetch_or(kCaretShape);
     WriteAll(Tty, out);
@@ -977,9 +979,15 @@ bool TTerminalDriver::HasColors() const {
 void TTerminalDriver::Flush(const TScreenBuffer& frame, const TCursorState& cursor) {
     TImpl& d = *impl_;
     d.LastCursor = cursor;
-    d.Draw(d.Last, frame);
+    // The same buffer as last time differs from what the terminal shows only where it says it
+    // changed: only that is compared and copied, so that a small change costs the same on any
+    // size of screen. Another buffer is compared whole.
+    const bool sameSource = &frame == d.LastSource;
+    d.LastSource = &frame;
+    const TRect changed = sameSource ? frame.Changed() : frame.Extent();
+    d.Draw(d.Last, frame, changed);
     if (d.Last.Width() == frame.Width() && d.Last.Height() == frame.Height()) {
-        d.Last = frame;  // copied in place: nothing to allocate
+        d.Last.CopyArea(frame, changed);  // in place: nothing to allocate
         return;
     }
     // A new size needs memory. Were it to run out in the middle of the copy, the failure

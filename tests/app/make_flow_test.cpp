@@ -122,6 +122,8 @@ class SocketInTheWay : public AppTest {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strcpy(address.sun_path, "Program.PAS");
+        // The socket interface takes every kind of address as a sockaddr.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
         ASSERT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
             << std::strerror(errno);
     }

@@ -96,7 +96,7 @@ TEST_P(DialogOutOfMemory, EndsTheProgramWithError203) {
             build = [] { return ProgramInfoDialog(); };
             break;
         case TDialogKind::About:
-            build = AboutBoxDialog;
+            build = NewAboutDialog;
             break;
         case TDialogKind::Complete:
             build = CompleteDialog;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -82,14 +83,11 @@ std::size_t OpenDescriptors(int pid) {
 }
 
 std::size_t AddressSpace(int pid) {
-    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (status == nullptr) return 0;
-    char line[256];
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::size_t kb = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::sscanf(line, "VmSize: %zu kB", &kb) == 1) break;
+    for (std::string line; std::getline(status, line);) {
+        if (std::sscanf(line.c_str(), "VmSize: %zu kB", &kb) == 1) break;
     }
-    std::fclose(status);
     return kb * 1024;
 }
 

@@ -77,6 +77,8 @@ void SocketOfThatName(const std::string& dir) {
     const std::string path = dir + "/TVApp.PAS";
     if (fd < 0 || path.size() >= sizeof address.sun_path) ChildFail("socket");
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    // The socket interface takes every kind of address as a sockaddr.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ChildFail("bind");
     }

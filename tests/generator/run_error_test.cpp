@@ -139,7 +139,8 @@ TEST(RunError, ExhaustedHeapEndsWith203) {
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ChildFail("RLIMIT_AS");
         std::vector<std::unique_ptr<char[]>> blocks;
         blocks.reserve(1024);
-        for (int i = 0; i < 1024; ++i) blocks.emplace_back(new char[16u << 20]);
+        for (int i = 0; i < 1024; ++i)
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(16u << 20));
         ChildWrite("the heap did not run out\n");
     });
     EXPECT_EQ(result.Output, "Runtime error 203 at 00CB:0000.\r\n");

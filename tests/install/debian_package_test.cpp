@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "install/shell_command.h"
@@ -20,36 +21,32 @@ class DebianPackage : public ::testing::Test {
     static void SetUpTestSuite() {
         char pattern[] = "/tmp/skelwright-deb-XXXXXX";
         if (!mkdtemp(pattern)) return;
-        dir_ = new fs::path(pattern);
+        dir_ = fs::path(pattern);
         const std::string command = "cd " + ShellQuote(SKELWRIGHT_BUILD_DIR) +
                                     " && cpack -G DEB -B " + ShellQuote(dir_->string()) + " >" +
                                     ShellQuote((*dir_ / "cpack.log").string()) + " 2>&1 && ls " +
                                     ShellQuote(dir_->string()) + "/*.deb";
         const TCommandResult made = RunShell(command);
         if (made.ExitCode == 0) {
-            package_ = new std::string(made.Output.substr(0, made.Output.find('\n')));
+            package_ = made.Output.substr(0, made.Output.find('\n'));
         }
     }
     static void TearDownTestSuite() {
         if (dir_) fs::remove_all(*dir_);
-        delete dir_;
-        delete package_;
-        dir_ = nullptr;
-        package_ = nullptr;
+        dir_.reset();
+        package_.reset();
     }
-    void SetUp() override { ASSERT_NE(package_, nullptr) << "cpack failed; see its log above"; }
+    void SetUp() override { ASSERT_TRUE(package_) << "cpack failed; see its log above"; }
     static std::string Field(const std::string& name) {
         const TCommandResult r =
             RunShell("dpkg-deb -f " + ShellQuote(*package_) + " " + ShellQuote(name));
         return r.Output.substr(0, r.Output.find('\n'));
     }
 
-    static fs::path* dir_;
-    static std::string* package_;
+    // Set up once for the suite; static so that every test of it finds them.
+    inline static std::optional<fs::path> dir_;
+    inline static std::optional<std::string> package_;
 };
-
-fs::path* DebianPackage::dir_ = nullptr;
-std::string* DebianPackage::package_ = nullptr;
 
 TEST_F(DebianPackage, NamedAfterTheProgramItsVersionAndTheMachine) {
     const std::string arch = RunShell("dpkg --print-architecture").Output;

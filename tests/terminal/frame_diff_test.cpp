@@ -23,6 +23,7 @@ struct DiffCase {
     TPoint After;             // size of the new one, same blank content
     std::vector<Edit> Edits;  // what the new frame changes
     std::vector<TCellRun> Expected;
+    TRect Within{0, 0, 1000, 1000};  // where the new frame may differ; the rest is not compared
 };
 
 void PrintTo(const DiffCase& c, std::ostream* out) {
@@ -51,6 +52,22 @@ const std::vector<DiffCase>& Cases() {
         {"WiderIsWhole", {4, 2}, {5, 2}, {}, {{0, 0, 5}, {0, 1, 5}}},
         {"TallerIsWhole", {4, 2}, {4, 3}, {}, {{0, 0, 4}, {0, 1, 4}, {0, 2, 4}}},
         {"ShrunkToNothing", {4, 2}, {0, 0}, {}, {}},
+        // A change outside the area its painter declared is not looked for.
+        {"OnlyInsideTheArea",
+         {6, 3},
+         {6, 3},
+         {{1, 1, kX}, {5, 2, kX}, {0, 0, kX}},
+         {{1, 1, 1}},
+         {1, 1, 3, 2}},
+        {"RunCutAtTheAreaEdge",
+         {6, 1},
+         {6, 1},
+         {{1, 0, kX}, {2, 0, kX}, {3, 0, kX}, {4, 0, kX}},
+         {{2, 0, 3}},
+         {2, 0, 6, 1}},
+        {"EmptyArea", {4, 2}, {4, 2}, {{1, 1, kX}}, {}, {}},
+        {"AreaPastTheScreen", {6, 3}, {6, 3}, {{5, 2, kX}}, {{5, 2, 1}}, {-5, -5, 100, 100}},
+        {"NewSizeIsWholeWhateverTheArea", {4, 2}, {5, 2}, {}, {{0, 0, 5}, {0, 1, 5}}, {0, 0, 1, 1}},
     };
     return cases;
 }
@@ -62,7 +79,7 @@ TEST_P(FrameDiff, GivesTheChangedRuns) {
     const TScreenBuffer before(c.Before.x, c.Before.y);
     TScreenBuffer after(c.After.x, c.After.y);
     for (const Edit& e : c.Edits) after.At(e.X, e.Y) = e.Cell;
-    EXPECT_EQ(ChangedRuns(before, after), c.Expected);
+    EXPECT_EQ(ChangedRuns(before, after, c.Within), c.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameDiff, ::testing::ValuesIn(Cases()),

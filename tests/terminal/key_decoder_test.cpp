@@ -711,6 +711,8 @@ std::vector<std::pair<TerminfoKey, std::string>> ReadKeys(const char* term, bool
     if (!found) return keys;
     for (const TerminfoKey& key : kTerminfoKeys) {
         const char* value = tigetstr(key.Capability);
+        // Curses answers "not a string capability" with (char *) -1.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
         if (value != nullptr && value != reinterpret_cast<char*>(-1)) keys.emplace_back(key, value);
     }
     del_curterm(cur_term);

@@ -32,9 +32,16 @@ struct TLoadedTerminal {
     bool LastCellLeftAlone = false;
 };
 
-bool Has(const char* name) {
+// The string capability `name`, or nullptr where the entry has none or it is no string (curses
+// answers that with (char *) -1).
+const char* StringCapability(const char* name) {
     const char* value = tigetstr(name);
-    return value != nullptr && value != reinterpret_cast<char*>(-1);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
+    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+bool Has(const char* name) {
+    return StringCapability(name) != nullptr;
 }
 
 bool Load(const char* term, bool utf8, TLoadedTerminal& loaded) {
@@ -47,13 +54,10 @@ bool Load(const char* term, bool utf8, TLoadedTerminal& loaded) {
     t = TTerminalTraits();
     t.Utf8 = utf8;
     const int colors = tigetnum("colors");
-    const char* setaf = tigetstr("setaf");
-    t.Colors = colors >= 8 && setaf != nullptr && setaf != reinterpret_cast<char*>(-1);
+    t.Colors = colors >= 8 && Has("setaf");
     t.ColorCount = t.Colors ? colors : 0;
-    const char* acsc = tigetstr("acsc");
-    const char* smacs = tigetstr("smacs");
-    if (acsc != nullptr && acsc != reinterpret_cast<char*>(-1) && smacs != nullptr &&
-        smacs != reinterpret_cast<char*>(-1)) {
+    const char* acsc = StringCapability("acsc");
+    if (acsc != nullptr && Has("smacs")) {
         for (std::size_t i = 0; acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) {
             t.AcsMap[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
         }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -768,14 +769,11 @@ constexpr bool kAddressSanitizer = false;
 
 // The address space the process uses now, from /proc/self/status (VmSize), in bytes.
 std::size_t AddressSpaceUsed() {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr) return 0;
-    char line[256];
+    std::ifstream status("/proc/self/status");
     std::size_t kib = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::sscanf(line, "VmSize: %zu kB", &kib) == 1) break;
+    for (std::string line; std::getline(status, line);) {
+        if (std::sscanf(line.c_str(), "VmSize: %zu kB", &kib) == 1) break;
     }
-    std::fclose(status);
     return kib * 1024;
 }
 
