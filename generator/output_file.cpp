@@ -4,6 +4,7 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <bit>
@@ -27,21 +28,25 @@ constexpr int kTemporaryAttempts = 100;
 constexpr mode_t kKeptModeBits = 01777;
 constexpr int kOpenFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// A name taken meanwhile only costs another attempt (every temporary name is made exclusively),
-// so the suffix needs no secret randomness and no system call: the clock in nanoseconds, where
-// this process's stack lies (placed at random at its start) and a count, mixed (splitmix64).
+// The random part of a temporary name, from the kernel's random numbers, so that nobody who can
+// write to the folder can take the names before they are tried (every name is made exclusively,
+// but a name taken beforehand would cost an attempt). Where the kernel gives none, the clock,
+// where this process's stack lies and a count, mixed (splitmix64).
 std::string RandomSuffix() {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::uint64_t counter = 0;
-    const int local = 0;
-    std::uint64_t x =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (static_cast<std::uint64_t>(std::bit_cast<std::uintptr_t>(&local)) << 16) ^
-        (++counter * 0x9E3779B97F4A7C15ULL);
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    x ^= x >> 31;
+    std::uint64_t x = 0;
+    if (::getrandom(&x, sizeof x, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof x)) {
+        static std::uint64_t counter = 0;
+        const int local = 0;
+        x = static_cast<std::uint64_t>(
+                std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            (static_cast<std::uint64_t>(std::bit_cast<std::uintptr_t>(&local)) << 16) ^
+            (++counter * 0x9E3779B97F4A7C15ULL);
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+        x ^= x >> 31;
+    }
     std::string suffix(kSuffixSize, 'X');
     for (char& c : suffix) {
         c = kLetters[x % 62];
