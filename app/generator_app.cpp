@@ -5,7 +5,7 @@
 #include "dialogs/complete_dialog.h"
 #include "dialogs/program_info_dialog.h"
 #include "framework/commands.h"
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 #include "framework/menu.h"
 #include "framework/menu_bar.h"
 #include "framework/status_line.h"
@@ -61,6 +61,8 @@ void TGeneratorApp::InitMenuBar() {
                                     NewItem("E~x~it", "", kbNoKey, cmQuit, hcExit)));
     auto makeMenu = NewMenu(NewItem("~P~rogram info", "", kbAltP, cmProgramInfo, hcProgramInfo,
                                     NewItem("~B~egin Make", "", kbAltB, cmBeginMake, hcBeginMake)));
+    // Init() hands it to the program, which owns it from then on.
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
     MenuBar = new TMenuBar(
         r, NewMenu(NewSubMenu("~F~ile", hcFile, std::move(fileMenu),
                               NewSubMenu("~M~ake Program", hcMakeProgram, std::move(makeMenu)))));
@@ -69,12 +71,14 @@ void TGeneratorApp::InitMenuBar() {
 void TGeneratorApp::InitStatusLine() {
     TRect r = GetExtent();
     r.a.y = r.b.y - 1;
+    // Init() hands it to the program, which owns it from then on.
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
     StatusLine =
         new TStatusLine(r, NewStatusDef(0, 0xFFFF, NewStatusKey("~Alt-X~", kbAltX, cmQuit)));
 }
 
 void TGeneratorApp::AboutDialog() {
-    RunAboutBox();
+    RunAboutDialog();
 }
 
 void TGeneratorApp::ProgramInfo() {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "app/critical_error_question.h"
 #include "app/generator_app.h"
-#include "framework/critical_error_prompt.h"
 #include "generator/critical_error_hook.h"
 
 namespace {
@@ -16,7 +16,7 @@ std::optional<TGeneratorApp> App;
 
 int RunApplication(TScreenDriver& screen) {
     TProgram::SetScreenDriver(&screen);
-    SetCriticalErrorHandler(PromptCriticalError);
+    SetCriticalErrorHandler(AskCriticalError);
     App.emplace();
     App->Run();
     App.reset();

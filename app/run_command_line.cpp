@@ -14,6 +14,7 @@
 #include "app/disk_file_name.h"
 #include "app/locale_text.h"
 #include "generator/critical_error_hook.h"
+#include "generator/make_program_run.h"
 #include "shared/program_info_rec.h"
 
 namespace {
@@ -76,21 +77,40 @@ int MakeWithoutScreen(const TCommandLine& line) {
     return 0;
 }
 
+// Whether every argument is printable ASCII: text that reads the same in every locale's encoding
+// and that no message escapes, so that the locale need not be loaded for it.
+bool AllPrintableAscii(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* c = argv[i]; *c != '\0'; ++c) {
+            if (*c < 0x20 || *c > 0x7E) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<int> RunCommandLine(int argc, char** argv) {
-    // The texts are read, and the arguments in messages shown, in the locale's encoding.
-    const std::string startLocale = std::setlocale(LC_CTYPE, nullptr);
-    std::setlocale(LC_CTYPE, "");
+    // The texts are read, and the arguments in messages shown, in the locale's encoding; the
+    // locale is loaded only for arguments whose reading depends on it.
+    const bool localeNeeded = !AllPrintableAscii(argc, argv);
+    const std::string startLocale = localeNeeded ? std::setlocale(LC_CTYPE, nullptr) : "";
+    if (localeNeeded) std::setlocale(LC_CTYPE, "");
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const TCommandLine line = ParseCommandLine(args);
     if (line.Action == TCommandAction::Screen) {
-        std::setlocale(LC_CTYPE, startLocale.c_str());
+        if (localeNeeded) std::setlocale(LC_CTYPE, startLocale.c_str());
         return std::nullopt;
     }
     // A reader that has gone makes a write fail with EPIPE instead of ending the program, so
-    // that a make is never turned into a death by the signal after its file is written.
-    std::signal(SIGPIPE, SIG_IGN);
+    // that a make is never turned into a death by the signal after its file is written. A make
+    // also ignores SIGXFSZ, so that a file larger than the process may write fails with its
+    // report; as the program ends after it, both stay ignored.
+    if (line.Action == TCommandAction::Make) {
+        IgnoreFileSignalsForGood();
+    } else {
+        std::signal(SIGPIPE, SIG_IGN);
+    }
     switch (line.Action) {
         case TCommandAction::Help:
             return Print(kUsageText, "usage");

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "framework/application.h"
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 #include "framework/dialog.h"
 #include "framework/headless_driver.h"
 #include "framework/input_line.h"

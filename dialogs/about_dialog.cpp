@@ -2,11 +2,11 @@
 
 #include "framework/button.h"
 #include "framework/commands.h"
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 #include "framework/label.h"
 #include "framework/program.h"
 
-std::unique_ptr<TDialog> AboutBoxDialog() {
+std::unique_ptr<TDialog> NewAboutDialog() {
     TRect r;
     r.Assign(20, 5, 60, 20);
     auto dialog = std::make_unique<TDialog>(r, "About ");
@@ -29,7 +29,7 @@ std::unique_ptr<TDialog> AboutBoxDialog() {
     return dialog;
 }
 
-std::uint16_t RunAboutBox() {
-    const std::unique_ptr<TDialog> dialog = AboutBoxDialog();
+std::uint16_t RunAboutDialog() {
+    const std::unique_ptr<TDialog> dialog = NewAboutDialog();
     return Desktop->ExecView(dialog.get());
 }

@@ -7,8 +7,8 @@
 #include "framework/dialog.h"
 
 // A new About box, not yet shown.
-std::unique_ptr<TDialog> AboutBoxDialog();
+std::unique_ptr<TDialog> NewAboutDialog();
 
 // Shows the About box on the desktop until the user closes it, then frees it. Returns the
 // command that closed it (cmOK or cmCancel), which the program does not look at.
-std::uint16_t RunAboutBox();
+std::uint16_t RunAboutDialog();

@@ -14,7 +14,8 @@ std::unique_ptr<TDialog> CompleteDialog() {
     r.Assign(12, 4, 18, 6);
     dialog->Insert(std::make_unique<TButton>(r, "OK", cmOK, bfDefault));
 
-    // The focus on the first control that can take it: the button.
+    // Moves the focus on from the last control that takes it to the first; the button is the
+    // only one, so the focus stays on it.
     dialog->SelectNext(false);
     return dialog;
 }

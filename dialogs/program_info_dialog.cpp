@@ -2,7 +2,7 @@
 
 #include "framework/button.h"
 #include "framework/commands.h"
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 #include "framework/input_line.h"
 #include "framework/program.h"
 #include "framework/static_text.h"

@@ -1,4 +1,5 @@
-// TApplication: the program with the framework's default desktop, menu bar and status line.
+// TApplication: what a program derives its application object from. It adds nothing to
+// TProgram, which builds the desktop, the menu bar and the status line and runs the event loop.
 #pragma once
 
 #include "framework/program.h"

@@ -19,7 +19,7 @@ TButton::TButton(const TRect& bounds, std::string title, std::uint16_t command, 
 
 TPoint TButton::TitleAt() const {
     const int faceWidth = Size.x - 1;
-    const int start = std::max(0, (faceWidth - CStrLen(Title)) / 2);
+    const int start = std::max(0, (faceWidth - TildeTextWidth(Title)) / 2);
     return {(Down ? 1 : 0) + start, (Size.y - 2) / 2};
 }
 
@@ -104,7 +104,7 @@ void TButton::HandleEvent(TEvent& event) {
             // view has let it pass (an input line keeps the letters typed into it).
             const bool plain = Owner != nullptr && Owner->Phase == TPhase::phPostProcess;
             const bool space = GetState(sfFocused) && event.KeyDown.CharCode() == ' ';
-            if (IsHotKey(event.KeyDown.KeyCode, HotKey(Title), plain) || space) {
+            if (IsHotKey(event.KeyDown.KeyCode, HotLetter(Title), plain) || space) {
                 Press();
                 ClearEvent(event);
             }

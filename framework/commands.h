@@ -3,16 +3,9 @@
 
 #include <cstdint>
 
-inline constexpr std::uint16_t cmValid = 0;
 inline constexpr std::uint16_t cmQuit = 1;
-inline constexpr std::uint16_t cmError = 2;
 inline constexpr std::uint16_t cmMenu = 3;
 inline constexpr std::uint16_t cmClose = 4;
-inline constexpr std::uint16_t cmZoom = 5;
-inline constexpr std::uint16_t cmResize = 6;
-inline constexpr std::uint16_t cmNext = 7;
-inline constexpr std::uint16_t cmPrev = 8;
-inline constexpr std::uint16_t cmHelp = 9;
 inline constexpr std::uint16_t cmOK = 10;
 inline constexpr std::uint16_t cmCancel = 11;
 inline constexpr std::uint16_t cmYes = 12;
@@ -22,8 +15,5 @@ inline constexpr std::uint16_t cmDefault = 14;
 // Broadcasts.
 inline constexpr std::uint16_t cmReceivedFocus = 50;
 inline constexpr std::uint16_t cmReleasedFocus = 51;
-inline constexpr std::uint16_t cmCommandSetChanged = 52;
-inline constexpr std::uint16_t cmSelectWindowNum = 55;
-inline constexpr std::uint16_t cmRecordHistory = 60;
 inline constexpr std::uint16_t cmGrabDefault = 61;
 inline constexpr std::uint16_t cmReleaseDefault = 62;

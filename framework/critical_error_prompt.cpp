@@ -1,5 +1,8 @@
 #include "framework/critical_error_prompt.h"
 
+#include <algorithm>
+
+#include "framework/commands.h"
 #include "framework/draw_context.h"
 #include "framework/program.h"
 
@@ -7,77 +10,68 @@ namespace {
 
 constexpr std::string_view kPromptKeys = "~Enter~ Retry  ~Esc~ Cancel";
 
-// Paints the prompt over the last row of `frame`: one blank column, the message, and the keys
-// ending one column before the right edge. The message gives way to the keys on a narrow row.
-void PaintPrompt(TScreenBuffer& frame, int code) {
-    if (frame.Height() == 0) return;
-    const int width = frame.Width();
-    const int y = frame.Height() - 1;
-    const std::uint8_t normal = (*ActiveColorScheme)[TColorRole::ErrorPrompt];
-    const std::uint8_t key = (*ActiveColorScheme)[TColorRole::ErrorPromptKey];
-    TDrawContext dc(frame, TPoint{0, y}, frame.Extent());
-    dc.Fill(TRect(0, 0, width, 1), ' ', normal);
-    const int keysAt = width - 1 - CStrLen(kPromptKeys);
-    const std::string_view message = CriticalErrorMessage(code);
-    const int room = keysAt - 2;  // a blank column before the message and one before the keys
-    if (room > 0) dc.TildeText(1, 0, message, normal, normal, room);
-    dc.TildeText(keysAt, 0, kPromptKeys, normal, key);
-}
-
-// The answered prompt leaves the screen: the program's own picture, status line and all, is
-// shown again at once, before the operation is repeated or the run ends with its report.
-void GiveRowBack(TScreenDriver& driver) {
-    if (TProgram* program = TProgram::Application) {
-        program->Redraw();
-        return;
+// The prompt over the program's bottom row. It has the focus while it runs, so the hidden cursor
+// rests on its message, which a screen reader then reads.
+class TCriticalErrorRow : public TView {
+  public:
+    TCriticalErrorRow(TProgram& program, TScreenDriver& driver, std::string_view message)
+        : TView(BottomRow(program)), program_(&program), driver_(&driver), message_(message) {
+        Cursor = {1, 0};
     }
-    TScreenBuffer frame;
-    const TPoint size = driver.Size();
-    frame.Resize(size.x, size.y);
-    driver.Flush(frame, TCursorState{});
-}
+
+    // One blank column, the message, and the keys ending one column before the right edge. The
+    // message gives way to the keys on a narrow row.
+    void Draw(TDrawContext& dc) override {
+        const std::uint8_t normal = GetColor(TColorRole::ErrorPrompt);
+        const std::uint8_t key = GetColor(TColorRole::ErrorPromptKey);
+        dc.Fill(GetExtent(), ' ', normal);
+        const int keysAt = Size.x - 1 - TildeTextWidth(kPromptKeys);
+        const int room = keysAt - 2;  // a blank column before the message and one before the keys
+        if (room > 0) dc.TildeText(1, 0, message_, normal, normal, room);
+        dc.TildeText(keysAt, 0, kPromptKeys, normal, key);
+    }
+
+    // Waits for the answer straight from the screen, before the status line or any other view
+    // could take a key: cmOK for Enter, cmCancel for Esc. Each frame is the program's, painted
+    // by its Update; a change of the screen's size lays the program out anew, the prompt on its
+    // new bottom row.
+    std::uint16_t Execute() override {
+        for (;;) {
+            program_->Update();
+            const TEvent event = driver_->GetEvent();
+            if (event.What == evScreenResized) {
+                program_->ScreenResized(event.Resized.Size);
+                ChangeBounds(BottomRow(*program_));
+            } else if (event.What == evKeyDown && event.KeyDown.KeyCode == kbEnter) {
+                return cmOK;
+            } else if (event.What == evKeyDown && event.KeyDown.KeyCode == kbEsc) {
+                return cmCancel;
+            }
+        }
+    }
+
+  private:
+    static TRect BottomRow(const TProgram& program) {
+        const TRect all = program.GetExtent();
+        return TRect(all.a.x, std::max(all.a.y, all.b.y - 1), all.b.x, all.b.y);
+    }
+
+    TProgram* program_;
+    TScreenDriver* driver_;
+    std::string_view message_;
+};
 
 }  // namespace
 
-std::string_view CriticalErrorMessage(int code) {
-    switch (code) {
-        case 0:
-            return "File system is read-only";
-        case 2:
-            return "Device is not ready";
-        default:
-            return "Input/output error on the device";
-    }
-}
-
-bool PromptCriticalError(int code) {
+bool PromptCriticalError(std::string_view message) {
+    TProgram* program = TProgram::Application;
     TScreenDriver* driver = TProgram::ScreenDriver();
-    if (driver == nullptr) return false;
+    if (program == nullptr || driver == nullptr) return false;
     driver->DiscardInput();
-    for (;;) {
-        TScreenBuffer frame;
-        if (TProgram* program = TProgram::Application) {
-            program->Redraw();
-            frame = program->Screen();
-        } else {
-            const TPoint size = driver->Size();
-            frame.Resize(size.x, size.y);
-        }
-        PaintPrompt(frame, code);
-        // The hidden cursor rests on the prompt's message, which a screen reader then reads.
-        driver->Flush(frame, TCursorState{{1, frame.Height() - 1}});
-        for (;;) {
-            const TEvent event = driver->GetEvent();
-            if (event.What == evScreenResized) {
-                if (TProgram* program = TProgram::Application)
-                    program->ScreenResized(event.Resized.Size);
-                break;
-            }
-            if (event.What != evKeyDown) continue;
-            if (event.KeyDown.KeyCode == kbEnter || event.KeyDown.KeyCode == kbEsc) {
-                GiveRowBack(*driver);
-                return event.KeyDown.KeyCode == kbEnter;
-            }
-        }
-    }
+    TCriticalErrorRow prompt(*program, *driver, message);
+    const bool retry = program->ExecView(&prompt) == cmOK;
+    // The answered prompt leaves the screen: the program's own picture, status line and all, is
+    // shown again at once, before the operation is repeated or the run ends with its report.
+    program->Update();
+    return retry;
 }

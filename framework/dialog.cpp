@@ -2,8 +2,7 @@
 
 #include "framework/commands.h"
 
-TDialog::TDialog(const TRect& bounds, std::string title)
-    : TWindow(bounds, std::move(title), wnNoNumber) {
+TDialog::TDialog(const TRect& bounds, std::string title) : TWindow(bounds, std::move(title)) {
     Flags = wfMove | wfClose;
 }
 

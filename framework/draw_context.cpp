@@ -64,7 +64,7 @@ void TDrawContext::Recolor(const TRect& area, std::uint8_t attr) {
     }
 }
 
-int CStrLen(std::string_view text) {
+int TildeTextWidth(std::string_view text) {
     int n = 0;
     for (char c : text) n += c != '~';
     return n;

@@ -40,4 +40,4 @@ class TDrawContext {
 };
 
 // The length of a text as shown, without its tildes.
-int CStrLen(std::string_view text);
+int TildeTextWidth(std::string_view text);

@@ -6,6 +6,8 @@
 #include "framework/commands.h"
 
 void TSubviewDeleter::operator()(TView* view) const {
+    // The deleter of the subviews that the group owns.
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
     if (Owned) delete view;
 }
 

@@ -35,7 +35,6 @@ class TGroup : public TView {
     // Takes `view` out of the group and hands it back to the caller; a view the group only
     // borrowed is taken out too, but nothing comes back (it was never the group's).
     std::unique_ptr<TView> Remove(TView* view);
-    void Delete(TView* view) { Remove(view); }
 
     // The subviews in insertion order.
     const std::vector<TSubviewPtr>& Subviews() const { return subviews_; }

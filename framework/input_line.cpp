@@ -171,6 +171,6 @@ void TInputLine::GetData(void* rec) {
 void TInputLine::SetData(const void* rec) {
     const auto* in = static_cast<const unsigned char*>(rec);
     const int n = std::min<int>(in[0], MaxLen);
-    Data.assign(reinterpret_cast<const char*>(in + 1), static_cast<std::size_t>(n));
+    Data.assign(in + 1, in + 1 + n);
     SelectAll(true);
 }

@@ -36,7 +36,7 @@ void TLabel::HandleEvent(TEvent& event) {
             // Alt+letter from anywhere; the plain letter once the focused control has let it
             // pass (an input line keeps the letters it is typed).
             const bool plain = Owner != nullptr && Owner->Phase == TPhase::phPostProcess;
-            if (IsHotKey(event.KeyDown.KeyCode, HotKey(Text), plain)) FocusLink(event);
+            if (IsHotKey(event.KeyDown.KeyCode, HotLetter(Text), plain)) FocusLink(event);
             break;
         }
         case evBroadcast:

@@ -16,7 +16,7 @@ TRect TMenuBar::GetItemRect(const TMenuItem& item) const {
     int x = 1;
     for (const TMenuItem* p = Menu != nullptr ? Menu->Items.get() : nullptr; p != nullptr;
          p = p->Next.get()) {
-        const int width = CStrLen(p->Name) + 2;
+        const int width = TildeTextWidth(p->Name) + 2;
         if (p == &item) return TRect(x, 0, x + width, 1);
         x += width;
     }
@@ -49,7 +49,7 @@ void TMenuBar::HandleEvent(TEvent& event) {
                     ClearEvent(event);
                     PutEvent(TEvent::Command(title->Command));
                 }
-            } else if (TMenuItem* item = HotKey(key); item != nullptr && !item->Disabled) {
+            } else if (TMenuItem* item = ItemWithKey(key); item != nullptr && !item->Disabled) {
                 ClearEvent(event);
                 PutEvent(TEvent::Command(item->Command));
             }

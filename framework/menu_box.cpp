@@ -47,7 +47,7 @@ void TMenuBox::Draw(TDrawContext& dc) {
         if (p->SubMenu) {
             dc.Put(right - 2, y, kSubMenuMark, color);
         } else if (!p->Param.empty()) {
-            dc.TildeText(right - 1 - CStrLen(p->Param), y, p->Param, color, shortcut);
+            dc.TildeText(right - 1 - TildeTextWidth(p->Param), y, p->Param, color, shortcut);
         }
     }
 }

@@ -11,7 +11,7 @@ TMenuItem::~TMenuItem() {
 }
 
 char TMenuItem::HotLetter() const {
-    return HotKey(Name);
+    return ::HotLetter(Name);
 }
 
 std::unique_ptr<TMenuItem> NewItem(std::string name, std::string param, TKeyCode keyCode,

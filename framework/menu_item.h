@@ -25,7 +25,7 @@ struct TMenuItem {
     std::string Param;  // the key text at the right edge of the box; empty: none
     std::unique_ptr<TMenu> SubMenu;
 
-    // The hot letter in upper case, or 0 when the name marks none: HotKey(Name).
+    // The hot letter in upper case, or 0 when the name marks none: HotLetter(Name).
     char HotLetter() const;
 };
 

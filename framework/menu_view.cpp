@@ -8,11 +8,11 @@
 
 namespace {
 
-TMenuItem* FindHotKey(const TMenu* menu, TKeyCode code) {
+TMenuItem* FindItemWithKey(const TMenu* menu, TKeyCode code) {
     if (menu == nullptr || code == kbNoKey) return nullptr;
     for (TMenuItem* p = menu->Items.get(); p != nullptr; p = p->Next.get()) {
         if (p->SubMenu) {
-            if (TMenuItem* found = FindHotKey(p->SubMenu.get(), code)) return found;
+            if (TMenuItem* found = FindItemWithKey(p->SubMenu.get(), code)) return found;
         } else if (p->KeyCode == code) {
             return p;
         }
@@ -44,8 +44,8 @@ TMenuView::TItemColors TMenuView::ItemColors(const TMenuItem& item, bool lit) co
     return {GetColor(TColorRole::MenuNormal), GetColor(TColorRole::MenuShortcut)};
 }
 
-TMenuItem* TMenuView::HotKey(TKeyCode code) const {
-    return FindHotKey(Menu, code);
+TMenuItem* TMenuView::ItemWithKey(TKeyCode code) const {
+    return FindItemWithKey(Menu, code);
 }
 
 TMenuItem* TMenuView::ItemAt(TPoint where) const {
@@ -62,8 +62,8 @@ TRect TMenuView::SubMenuBounds(const TMenuItem& item) const {
     int height = 2;
     if (item.SubMenu) {
         for (const TMenuItem* p = item.SubMenu->Items.get(); p != nullptr; p = p->Next.get()) {
-            int w = CStrLen(p->Name) + 6;
-            if (!p->Param.empty()) w += CStrLen(p->Param) + 2;
+            int w = TildeTextWidth(p->Name) + 6;
+            if (!p->Param.empty()) w += TildeTextWidth(p->Param) + 2;
             width = std::max(width, w);
             ++height;
         }
@@ -240,7 +240,7 @@ std::optional<TMenuView::TExit> TMenuView::HandleKey(const TEvent& event) {
         if (root.IsBar() && root.FindItem(alt) != nullptr) return HandTo(event);
     }
     // An item's own key chooses it from anywhere in the open menu.
-    if (TMenuItem* item = Root().HotKey(key); item != nullptr && !item->Disabled) {
+    if (TMenuItem* item = Root().ItemWithKey(key); item != nullptr && !item->Disabled) {
         chosen_ = item->Command;
         return TExit::Chosen;
     }

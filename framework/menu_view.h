@@ -26,7 +26,7 @@ class TMenuView : public TView {
     // The item whose hot letter is `letter`, in either case.
     TMenuItem* FindItem(char letter) const;
     // The item with the key code `code` in this menu or any submenu below it.
-    TMenuItem* HotKey(TKeyCode code) const;
+    TMenuItem* ItemWithKey(TKeyCode code) const;
     // Where `item` is shown, relative to the view.
     virtual TRect GetItemRect(const TMenuItem& item) const = 0;
     // The item under `where` (screen coordinates), if any.

@@ -1,22 +1,21 @@
 #include "framework/program.h"
 
-#include <cstdint>
 #include <stdexcept>
 
 #include "framework/commands.h"
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 #include "framework/menu.h"
 #include "framework/menu_bar.h"
 #include "framework/status_line.h"
 
 TProgram* TProgram::Application = nullptr;
 TScreenDriver* TProgram::driver_ = nullptr;
-TDeskTop* Desktop = nullptr;
+TDesktop* Desktop = nullptr;
 TMenuBar* MenuBar = nullptr;
 TStatusLine* StatusLine = nullptr;
 
 TProgram::TProgram() : TGroup(TRect(0, 0, 0, 0)) {
-    State = sfVisible | sfSelected | sfFocused | sfModal | sfExposed;
+    State = sfVisible | sfSelected | sfFocused | sfModal;
     Options = 0;
 }
 
@@ -42,7 +41,7 @@ void TProgram::Init() {
     InitDesktop();
     InitStatusLine();
     InitMenuBar();
-    if (Desktop != nullptr) Insert(std::unique_ptr<TDeskTop>(Desktop));
+    if (Desktop != nullptr) Insert(std::unique_ptr<TDesktop>(Desktop));
     if (StatusLine != nullptr) Insert(std::unique_ptr<TStatusLine>(StatusLine));
     if (MenuBar != nullptr) Insert(std::unique_ptr<TMenuBar>(MenuBar));
 }
@@ -59,12 +58,16 @@ TRect TProgram::DesktopBounds() const {
 }
 
 void TProgram::InitDesktop() {
-    Desktop = new TDeskTop(DesktopBounds());
+    // Init() hands it to the program, which owns it from then on.
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
+    Desktop = new TDesktop(DesktopBounds());
 }
 
 void TProgram::InitStatusLine() {
     TRect r = GetExtent();
     r.a.y = r.b.y - 1;
+    // Init() hands it to the program, which owns it from then on.
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
     StatusLine =
         new TStatusLine(r, NewStatusDef(0, 0xFFFF, NewStatusKey("~Alt-X~ Exit", kbAltX, cmQuit)));
 }
@@ -72,6 +75,8 @@ void TProgram::InitStatusLine() {
 void TProgram::InitMenuBar() {
     TRect r = GetExtent();
     r.b.y = r.a.y + 1;
+    // Init() hands it to the program, which owns it from then on.
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
     MenuBar = new TMenuBar(r, NewMenu(nullptr));
 }
 
@@ -122,16 +127,6 @@ void TProgram::Idle() {
 }
 
 void TProgram::HandleEvent(TEvent& event) {
-    if (event.What == evKeyDown) {
-        const TKeyCode code = event.KeyDown.KeyCode;
-        if (code >= kbAlt1 && code <= kbAlt9) {
-            const std::intptr_t number = ((code - kbAlt1) >> 8) + 1;
-            if (Message(Desktop, evBroadcast, cmSelectWindowNum, reinterpret_cast<void*>(number)) !=
-                nullptr) {
-                ClearEvent(event);
-            }
-        }
-    }
     TGroup::HandleEvent(event);
     if (event.What == evCommand && event.Message.Command == cmQuit) {
         EndModal(cmQuit);
@@ -165,7 +160,7 @@ void TProgram::Redraw() {
     dirty_ = TRect();
     Paint(screen_, screen_.Extent());
     screen_.SetChanged(screen_.Extent());
-    Show();
+    FlushScreen();
 }
 
 void TProgram::Update() {
@@ -179,10 +174,10 @@ void TProgram::Update() {
     dirty_ = TRect();
     if (!area.Empty()) Paint(screen_, area);
     screen_.SetChanged(area);
-    Show();
+    FlushScreen();
 }
 
-void TProgram::Show() {
+void TProgram::FlushScreen() {
     driver_->Flush(screen_, CursorState());
 }
 

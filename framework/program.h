@@ -8,7 +8,7 @@
 #include "framework/screen_buffer.h"
 #include "framework/screen_driver.h"
 
-class TDeskTop;
+class TDesktop;
 class TMenuBar;
 class TStatusLine;
 
@@ -68,7 +68,8 @@ class TProgram : public TGroup {
   private:
     // Paints `area` (screen coordinates) of `screen`: blank, then every view over it.
     void Paint(TScreenBuffer& screen, const TRect& area);
-    void Show();
+    // Hands the back buffer to the driver with the cursor where CursorState() puts it.
+    void FlushScreen();
 
     static TScreenDriver* driver_;
     TScreenBuffer screen_;
@@ -77,6 +78,6 @@ class TProgram : public TGroup {
 };
 
 // The desktop, menu bar and status line of the running program.
-extern TDeskTop* Desktop;
+extern TDesktop* Desktop;
 extern TMenuBar* MenuBar;
 extern TStatusLine* StatusLine;

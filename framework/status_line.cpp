@@ -18,7 +18,7 @@ std::uint16_t FocusedHelpCtx(const TView* view) {
 
 // Columns [first, first + width) of the key's text: one space, the text, one space.
 int KeyWidth(const TStatusItem& item) {
-    return item.Text.empty() ? 0 : CStrLen(item.Text) + 2;
+    return item.Text.empty() ? 0 : TildeTextWidth(item.Text) + 2;
 }
 
 }  // namespace

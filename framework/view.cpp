@@ -34,10 +34,6 @@ bool TView::MouseInView(TPoint where) const {
     return GetExtent().Contains(MakeLocal(where));
 }
 
-bool TView::ContainsMouse(const TEvent& event) const {
-    return GetState(sfVisible) && MouseInView(event.Mouse.Where);
-}
-
 void TView::Draw(TDrawContext& dc) {
     dc.Fill(GetExtent(), ' ', GetColor(TColorRole::DialogText));
 }
@@ -119,14 +115,6 @@ void TView::SetState(std::uint16_t state, bool enable) {
 
 void TView::Select() {
     if ((Options & ofSelectable) && Owner != nullptr) Owner->SetCurrent(this);
-}
-
-void TView::Show() {
-    if (!GetState(sfVisible)) SetState(sfVisible, true);
-}
-
-void TView::Hide() {
-    if (GetState(sfVisible)) SetState(sfVisible, false);
 }
 
 std::uint16_t TView::Execute() {

@@ -22,11 +22,9 @@ inline constexpr std::uint16_t sfFocused = 0x0040;
 inline constexpr std::uint16_t sfDragging = 0x0080;
 inline constexpr std::uint16_t sfDisabled = 0x0100;
 inline constexpr std::uint16_t sfModal = 0x0200;
-inline constexpr std::uint16_t sfExposed = 0x0800;
 
 // Option flags.
 inline constexpr std::uint16_t ofSelectable = 0x0001;
-inline constexpr std::uint16_t ofTopSelect = 0x0002;
 inline constexpr std::uint16_t ofFirstClick = 0x0004;
 inline constexpr std::uint16_t ofPreProcess = 0x0010;
 inline constexpr std::uint16_t ofPostProcess = 0x0020;
@@ -69,7 +67,6 @@ class TView {
     TPoint MakeGlobal(TPoint p) const;
     TPoint MakeLocal(TPoint p) const;
     bool MouseInView(TPoint where) const;
-    bool ContainsMouse(const TEvent& event) const;
 
     // Drawing: the program paints, back to front, what has changed since the last frame, and
     // each view's Draw paints through a context clipped to that part of the screen.
@@ -99,8 +96,6 @@ class TView {
     virtual void SetState(std::uint16_t state, bool enable);
     bool GetState(std::uint16_t state) const { return (State & state) == state; }
     void Select();
-    void Show();
-    void Hide();
     void SetCursor(int x, int y) { Cursor = {x, y}; }
     void ShowCursor() { SetState(sfCursorVis, true); }
     void HideCursor() { SetState(sfCursorVis, false); }

@@ -3,10 +3,9 @@
 #include "framework/commands.h"
 #include "framework/frame.h"
 
-TWindow::TWindow(const TRect& bounds, std::string title, int number)
-    : TGroup(bounds), Title(std::move(title)), Number(number) {
+TWindow::TWindow(const TRect& bounds, std::string title) : TGroup(bounds), Title(std::move(title)) {
     State |= sfShadow;
-    Options |= ofSelectable | ofTopSelect;
+    Options |= ofSelectable;
     EventMask |= evBroadcast | evMouse;
     Frame = Insert(std::make_unique<TFrame>(GetExtent()));
 }
@@ -47,12 +46,6 @@ void TWindow::HandleEvent(TEvent& event) {
             SelectNext(true);
             ClearEvent(event);
         }
-    } else if (event.What == evBroadcast && event.Message.Command == cmSelectWindowNum &&
-               Number != wnNoNumber &&
-               reinterpret_cast<std::intptr_t>(event.Message.InfoPtr) == Number &&
-               (Options & ofSelectable)) {
-        Select();
-        ClearEvent(event);
     }
 }
 

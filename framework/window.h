@@ -11,15 +11,12 @@ class TFrame;
 inline constexpr std::uint8_t wfMove = 0x01;
 inline constexpr std::uint8_t wfClose = 0x04;
 
-inline constexpr int wnNoNumber = 0;
-
 class TWindow : public TGroup {
   public:
-    TWindow(const TRect& bounds, std::string title, int number);
+    TWindow(const TRect& bounds, std::string title);
 
     std::uint8_t Flags = wfMove | wfClose;
     std::string Title;
-    int Number;
     TFrame* Frame = nullptr;
 
     // Ends the window's run with cmCancel while it runs modally; otherwise takes it off its

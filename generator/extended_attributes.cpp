@@ -14,23 +14,26 @@ bool Unsupported(int error) {
     return error == ENOTSUP || error == ENOSYS;
 }
 
-// The names of `fd`'s attributes (each ended by a NUL), or false.
+// The names of `fd`'s attributes (each ended by a NUL), or false. A short list (most files have
+// none) is read in one call; a longer one is asked for its size first.
 bool ListNames(int fd, std::vector<std::string>& names) {
     names.clear();
-    for (;;) {
+    constexpr std::size_t kShortList = 1024;
+    std::vector<char> list(kShortList);
+    ssize_t got = ::flistxattr(fd, list.data(), list.size());
+    while (got < 0 && errno == ERANGE) {  // longer, or one was added meanwhile
         const ssize_t size = ::flistxattr(fd, nullptr, 0);
         if (size < 0) return Unsupported(errno);
-        std::vector<char> list(static_cast<std::size_t>(size));
-        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
-        if (got < 0 && errno == ERANGE) continue;  // one was added meanwhile
-        if (got < 0) return Unsupported(errno);
-        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
-            const std::string name(list.data() + at);
-            at += name.size() + 1;
-            if (!name.empty()) names.push_back(name);
-        }
-        return true;
+        list.resize(static_cast<std::size_t>(size));
+        got = ::flistxattr(fd, list.data(), list.size());
     }
+    if (got < 0) return Unsupported(errno);
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+        const std::string name(list.data() + at);
+        at += name.size() + 1;
+        if (!name.empty()) names.push_back(name);
+    }
+    return true;
 }
 
 bool ReadValue(int fd, const std::string& name, std::vector<char>& value) {

@@ -23,17 +23,24 @@ void RemoveAndDie(int sig) {
 
 }  // namespace
 
-TFatalSignalCleanup::TFatalSignalCleanup() {
+void TFatalSignalCleanup::Install() {
     static_assert(std::size(kSignals) == kCount);
+    if (active_) return;
+    active_ = true;
     struct sigaction handler {};
     handler.sa_handler = RemoveAndDie;
     sigfillset(&handler.sa_mask);  // one of them at a time
     for (std::size_t i = 0; i < kCount; ++i) {
-        struct sigaction current {};
-        if (::sigaction(kSignals[i], nullptr, &current) != 0) continue;
-        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
-        saved_[i] = current;
-        installed_[i] = ::sigaction(kSignals[i], &handler, nullptr) == 0;
+        // One call puts the handler in and tells what was there; a disposition that is not the
+        // default goes back at once (the signals are held, so none comes in between).
+        struct sigaction previous {};
+        if (::sigaction(kSignals[i], &handler, &previous) != 0) continue;
+        if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) {
+            ::sigaction(kSignals[i], &previous, nullptr);
+            continue;
+        }
+        saved_[i] = previous;
+        installed_[i] = true;
     }
 }
 
@@ -42,6 +49,7 @@ TFatalSignalCleanup::~TFatalSignalCleanup() {
 }
 
 void TFatalSignalCleanup::Restore() {
+    active_ = false;
     for (std::size_t i = 0; i < kCount; ++i) {
         if (installed_[i]) ::sigaction(kSignals[i], &saved_[i], nullptr);
         installed_[i] = false;

@@ -1,14 +1,15 @@
 #include "generator/make_program_run.h"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "generator/critical_error_hook.h"
 #include "generator/current_date.h"
 #include "generator/error_place.h"
-#include "generator/fatal_signal_cleanup.h"
 #include "generator/file_error_number.h"
 #include "generator/output_file.h"
 #include "generator/source_text.h"
@@ -16,26 +17,21 @@
 
 namespace {
 
-// What a make holds while it runs: its file, and the handlers that remove the file's temporary
-// when a signal ends the program.
-struct TMake {
-    TOutputFile& File;
-    TFatalSignalCleanup& SignalCleanup;
-};
+// Whether the process ignores the file signals for good (IgnoreFileSignalsForGood).
+bool fileSignalsIgnoredForGood = false;
 
 // Runs `operation` until it succeeds. A failure ends the program with the report for `place`
 // (the temporary removed and the signals' dispositions as they were before the make); a
 // hardware-class failure first asks the critical-error handler whether to repeat it.
 template <class Operation>
-void Check(TMake& make, TFileStep step, TErrorPlace place, Operation&& operation) {
+void Check(TOutputFile& file, TFileStep step, TErrorPlace place, Operation&& operation) {
     for (;;) {
         const int error = operation();
         if (error == 0) return;
         if (error == EINTR) continue;
         const TFileErrorNumber number = ClassifyFileError(error, step);
         if (number.Critical && CallCriticalErrorHandler(number.Number)) continue;
-        make.File.Discard();
-        make.SignalCleanup.Restore();
+        file.Discard();
         RunError(number.Critical ? kCriticalErrorBase + number.Number : number.Number, place);
     }
 }
@@ -47,6 +43,7 @@ void Check(TMake& make, TFileStep step, TErrorPlace place, Operation&& operation
 class TFileSignalsIgnored {
   public:
     TFileSignalsIgnored() {
+        if (fileSignalsIgnoredForGood) return;
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
@@ -71,13 +68,22 @@ class TFileSignalsIgnored {
 
 }  // namespace
 
+void IgnoreFileSignalsForGood() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    fileSignalsIgnoredForGood = true;
+}
+
 void ApplyMakeDefaults(TProgramInfoRec& rec) {
     if (rec.ProgramName.Empty()) rec.ProgramName = kDefaultProgramName;
     if (rec.ProgramDescription.Empty()) rec.ProgramDescription = kDefaultDescription;
 }
 
 void RunMakeProgram(TProgramInfoRec& rec, TDiskFileName diskName) {
-    RunMakeProgram(rec, GetDate().Year, diskName);
+    RunMakeProgram(rec, CurrentYear(), diskName);
 }
 
 void RunMakeProgram(TProgramInfoRec& rec, unsigned year, TDiskFileName diskName) {
@@ -86,22 +92,28 @@ void RunMakeProgram(TProgramInfoRec& rec, unsigned year, TDiskFileName diskName)
     const TSourceValues values{rec.ProgramName.View(), rec.ProgramDescription.View(),
                                rec.AuthorsName.View(), yearText};
 
-    const TFileSignalsIgnored fileSignalsIgnored;
-    TFatalSignalCleanup signalCleanup;
-    const std::string typed = rec.ProgramName.Str() + ".PAS";
-    // The text's length is known before the first write, so that its room can be reserved.
-    TOutputFile file(diskName != nullptr ? diskName(typed) : typed, BuildSourceText(values).size());
-    TMake make{file, signalCleanup};
-    Check(make, TFileStep::Create, kCreatePlace, [&] { return file.Create(); });
-
-    std::string statement;
+    // The whole text is composed first, each statement's start noted, so that its length is
+    // known before the first write and its room can be reserved.
+    std::string text;
+    std::array<std::size_t, kWriteStatementCount + 1> starts{};
     for (std::size_t s = 0; s < kWriteStatementCount; ++s) {
-        statement.clear();
-        AppendWriteStatement(statement, s, values);
+        starts[s] = text.size();
+        AppendWriteStatement(text, s, values);
+    }
+    starts[kWriteStatementCount] = text.size();
+
+    const TFileSignalsIgnored fileSignalsIgnored;
+    const std::string typed = rec.ProgramName.Str() + ".PAS";
+    TOutputFile file(diskName != nullptr ? diskName(typed) : typed, text.size());
+    Check(file, TFileStep::Create, kCreatePlace, [&] { return file.Create(); });
+
+    for (std::size_t s = 0; s < kWriteStatementCount; ++s) {
+        const std::string_view statement =
+            std::string_view(text).substr(starts[s], starts[s + 1] - starts[s]);
         std::size_t done = 0;
-        Check(make, TFileStep::Write, WritePlace(s), [&] { return file.Write(statement, done); });
+        Check(file, TFileStep::Write, WritePlace(s), [&] { return file.Write(statement, done); });
     }
 
-    Check(make, TFileStep::Close, kClosePlace, [&] { return file.Close(); });
-    Check(make, TFileStep::Replace, kReplacePlace, [&] { return file.Replace(); });
+    Check(file, TFileStep::Close, kClosePlace, [&] { return file.Close(); });
+    Check(file, TFileStep::Replace, kReplacePlace, [&] { return file.Replace(); });
 }

@@ -16,14 +16,18 @@ void ApplyMakeDefaults(TProgramInfoRec& rec);
 // disk; nullptr keeps the typed bytes.
 using TDiskFileName = std::string (*)(std::string_view typed);
 
-// Reads today's date and makes the file with its year.
+// For a process that makes its file and ends (the command line): ignores SIGXFSZ and SIGPIPE from
+// now on, and makes leave them so instead of ignoring them around each make and putting them back.
+void IgnoreFileSignalsForGood();
+
+// Reads today's year and makes the file with its year.
 void RunMakeProgram(TProgramInfoRec& rec, TDiskFileName diskName = nullptr);
 
 // Fills in the defaults (they stay in `rec`), then creates NAME.PAS in the current directory
 // (the name exactly as typed, followed by ".PAS", given to the file system as `diskName` turns
 // it) and writes the text for `year` in 178 checked statements; the text holds the name's bytes
 // as typed. Returns once the file is complete; any failed check ends the program with the
-// run-time error report, leaving an existing file of that name as it was. While it runs, a
-// terminating signal left at its default disposition removes the temporary file before the
-// program dies of it (see TFatalSignalCleanup).
+// run-time error report, leaving an existing file of that name as it was. While the temporary file
+// has a name, a terminating signal left at its default disposition removes it before the program
+// dies of the signal (see TFatalSignalCleanup).
 void RunMakeProgram(TProgramInfoRec& rec, unsigned year, TDiskFileName diskName = nullptr);

@@ -7,9 +7,11 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -26,22 +28,30 @@ constexpr int kTemporaryAttempts = 100;
 constexpr mode_t kKeptModeBits = 01777;
 constexpr int kOpenFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+// The random part of a temporary name, from the kernel's random numbers, so that nobody who can
+// write to the folder can take the names before they are tried (every name is made exclusively,
+// but a name taken beforehand would cost an attempt). Where the kernel gives none, the clock,
+// where this process's stack lies and a count, mixed (splitmix64).
 std::string RandomSuffix() {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[kSuffixSize];
-    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-        static unsigned counter = 0;
-        auto seed = static_cast<unsigned long long>(
-                        std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                    (static_cast<unsigned long long>(::getpid()) << 20) ^ ++counter;
-        for (unsigned char& b : bytes) {
-            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-            b = static_cast<unsigned char>(seed >> 56);
-        }
+    std::uint64_t x = 0;
+    if (::getrandom(&x, sizeof x, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof x)) {
+        static std::uint64_t counter = 0;
+        const int local = 0;
+        x = static_cast<std::uint64_t>(
+                std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            (static_cast<std::uint64_t>(std::bit_cast<std::uintptr_t>(&local)) << 16) ^
+            (++counter * 0x9E3779B97F4A7C15ULL);
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+        x ^= x >> 31;
     }
     std::string suffix(kSuffixSize, 'X');
-    for (std::size_t i = 0; i < kSuffixSize; ++i) suffix[i] = kLetters[bytes[i] % 62];
+    for (char& c : suffix) {
+        c = kLetters[x % 62];
+        x /= 62;
+    }
     return suffix;
 }
 
@@ -121,12 +131,11 @@ std::string DescriptorPath(int fd) {
 }
 
 // Finds a free temporary name beside `target` and calls make(name), which returns 0 or the
-// host's error; the name is recorded for the signal handlers with signals held around it.
+// host's error; the name is recorded for the signal handlers. Call with signals held.
 template <class Make>
 int WithTemporaryName(const std::string& target, std::string& made, Make&& make) {
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         std::string name = TemporaryNameBeside(target, RandomSuffix());
-        const TSignalsHeld held;
         if (!PreparePendingTemporaryFile(name)) return ENAMETOOLONG;
         const int error = make(name);
         if (error == 0) {
@@ -157,6 +166,14 @@ int LockExclusive(int fd) {
     return 0;
 }
 
+// Opens `name` with `flags`; a file under a lease refuses an open that does not wait, which is
+// then made again waiting for the lease to break.
+int OpenName(const std::string& name, int flags) {
+    const int fd = ::open(name.c_str(), flags);
+    if (fd >= 0 || errno != EWOULDBLOCK) return fd;
+    return ::open(name.c_str(), flags & ~O_NONBLOCK);
+}
+
 }  // namespace
 
 TOutputFile::TOutputFile(std::string name, std::size_t textSize)
@@ -176,37 +193,45 @@ int TOutputFile::Create() {
     rewrite_ = false;
     copying_ = false;
     text_.clear();
+    text_.reserve(textSize_);
     fill_ = flushed_ = 0;
 
     // A name with a NUL byte would reach the file system cut short: refuse it instead.
     if (name_.find('\0') != std::string::npos) return EINVAL;
 
     // The open goes first and decides what may be written: the kernel follows the links as
-    // for any program, and refuses what this user may not write.
-    reached_ = ::open(name_.c_str(), kOpenFlags);
-    // A file under a lease refuses an open that does not wait: wait for the lease to break.
-    if (reached_ < 0 && errno == EWOULDBLOCK) {
-        reached_ = ::open(name_.c_str(), kOpenFlags & ~O_NONBLOCK);
+    // for any program, and refuses what this user may not write. It is tried without following
+    // a link at the end first: where it succeeds, the name's own entry is the file it reached.
+    followed_ = false;
+    reached_ = OpenName(name_, kOpenFlags | O_NOFOLLOW);
+    if (reached_ < 0 && errno == ELOOP) {
+        followed_ = true;
+        reached_ = OpenName(name_, kOpenFlags);
     }
     if (reached_ < 0) {
         if (errno != ENOENT) return errno;
-        struct stat entry {};
-        if (::lstat(name_.c_str(), &entry) != 0) {
-            if (errno != ENOENT) return errno;
-            return OpenNew();
-        }
+        // No entry of that name at all: a new file.
+        if (!followed_) return OpenNew();
         // A link to a missing file: the open makes the file the link leads to.
         reached_ = ::open(name_.c_str(), kOpenFlags | O_CREAT, 0666);
         if (reached_ < 0) return errno;
         createdReached_ = true;
     }
-    struct stat st {};
-    const int flags = ::fcntl(reached_, F_GETFL);
-    if (flags < 0 || ::fcntl(reached_, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-        ::fstat(reached_, &st) != 0) {
+    struct stat& st = reachedStat_;
+    if (::fstat(reached_, &st) != 0) {
         const int error = errno;
         CloseReached();
         return error;
+    }
+    // A regular file's writes never wait, O_NONBLOCK or not; a FIFO or a device is written
+    // waiting, as any program writes it.
+    if (!S_ISREG(st.st_mode)) {
+        const int flags = ::fcntl(reached_, F_GETFL);
+        if (flags < 0 || ::fcntl(reached_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            const int error = errno;
+            CloseReached();
+            return error;
+        }
     }
     // A file that no one may write is read-only, also for root, whom the open lets through.
     if (S_ISREG(st.st_mode) && !createdReached_ && (st.st_mode & 0222) == 0) {
@@ -263,7 +288,7 @@ int TOutputFile::WriteInPlace() {
 }
 
 bool TOutputFile::FindReachedEntry(const struct stat& reached) {
-    if (EntryIs(name_, reached)) {
+    if (!followed_ || EntryIs(name_, reached)) {
         target_ = name_;
         return true;
     }
@@ -302,12 +327,18 @@ int TOutputFile::CreateTemporary() {
 }
 
 int TOutputFile::CreateNamedTemporary() {
-    return WithTemporaryName(target_, temporary_, [this](const std::string& name) {
+    // The name lasts while the text is written: the handlers remove it if a signal ends the
+    // program meanwhile.
+    const TSignalsHeld held;
+    signalCleanup_.Install();
+    const int error = WithTemporaryName(target_, temporary_, [this](const std::string& name) {
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0) return errno;
         fd_ = fd;
         return 0;
     });
+    if (error != 0) signalCleanup_.Restore();
+    return error;
 }
 
 int TOutputFile::LinkUnnamed(const std::string& path) const {
@@ -338,9 +369,21 @@ bool TOutputFile::ReserveRoom() {
 }
 
 bool TOutputFile::KeepAttributes(const struct stat& reached) {
-    return ::fchown(fd_, reached.st_uid, reached.st_gid) == 0 &&
-           ::fchmod(fd_, reached.st_mode & kKeptModeBits) == 0 &&
-           CopyExtendedAttributes(reached_, fd_);
+    // Most often the new file has the owner, group and bits already: then they stay untouched.
+    struct stat made {};
+    if (::fstat(fd_, &made) != 0) return false;
+    const mode_t bits = reached.st_mode & kKeptModeBits;
+    if ((made.st_uid != reached.st_uid || made.st_gid != reached.st_gid) &&
+        ::fchown(fd_, reached.st_uid, reached.st_gid) != 0) {
+        return false;
+    }
+    // A change of owner clears the set-group-ID bit, so the bits are compared afresh after it.
+    if (((made.st_mode & 07777) != bits || made.st_uid != reached.st_uid ||
+         made.st_gid != reached.st_gid) &&
+        ::fchmod(fd_, bits) != 0) {
+        return false;
+    }
+    return CopyExtendedAttributes(reached_, fd_);
 }
 
 int TOutputFile::Flush() {
@@ -443,10 +486,9 @@ int TOutputFile::Replace() {
     if (mode_ != TMode::Replace || (temporary_.empty() && !unnamed_)) return 0;
     if (reached_ >= 0) {
         // Only the file that was opened may be replaced: if the folder's entry is something
-        // else by now, the text goes into the opened file.
-        struct stat st {};
-        if (::fstat(reached_, &st) != 0) return errno;
-        if (!EntryIs(target_, st)) return CopyIntoReached();
+        // else by now, the text goes into the opened file (whose device and inode numbers are
+        // those it had at the open).
+        if (!EntryIs(target_, reachedStat_)) return CopyIntoReached();
     }
     const int error = NameTemporaryOnTarget();
     if (error == 0) {
@@ -477,9 +519,16 @@ int TOutputFile::NameTemporaryOnTarget() {
     if (unnamed_) {
         if (const int error = LinkUnnamedTemporary()) return error;
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return errno;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        // The name stays (a file that had one cannot go back to having none) until a repeat
+        // or the removal: from now on the handlers remove it if a signal ends the program.
+        const int error = errno;
+        signalCleanup_.Install();
+        return error;
+    }
     ForgetPendingTemporaryFile();
     temporary_.clear();
+    signalCleanup_.Restore();
     return 0;
 }
 
@@ -509,6 +558,7 @@ void TOutputFile::RemoveTemporary() {
     ::unlink(temporary_.c_str());
     ForgetPendingTemporaryFile();
     temporary_.clear();
+    signalCleanup_.Restore();
 }
 
 void TOutputFile::Discard() {
@@ -518,6 +568,7 @@ void TOutputFile::Discard() {
         fd_ = -1;
     }
     CloseReached();
+    signalCleanup_.Restore();
 }
 
 void TOutputFile::CloseReached() {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "generator/fatal_signal_cleanup.h"
+
 class TOutputFile {
   public:
     // The size of the text buffer; full buffers go to the file system as they fill.
@@ -89,6 +91,8 @@ class TOutputFile {
     TMode mode_ = TMode::Replace;
     int fd_ = -1;       // where the text goes
     int reached_ = -1;  // the file that opening the name reached, while it is to be replaced
+    struct stat reachedStat_ {};  // that file's status, read once at the open
+    bool followed_ = false;       // the open followed a link at the end of the name
     // A second descriptor of the finished unnamed temporary file, kept past the close, through
     // which it gets its name.
     int finished_ = -1;
@@ -102,4 +106,6 @@ class TOutputFile {
     std::size_t fill_ = 0;     // bytes in the buffer
     std::size_t flushed_ = 0;  // of those, bytes already taken by the file system
     char buffer_[kBufferSize] = {};
+    // The handlers that remove the temporary file's name, in while it has one.
+    TFatalSignalCleanup signalCleanup_;
 };

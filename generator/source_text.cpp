@@ -285,7 +285,7 @@ std::string BuildSourceText(const TSourceValues& values) {
 }
 
 std::string BuildSourceText(const TProgramInfoRec& rec, unsigned year) {
-    const std::string year_text = YearText(year);
+    const std::string yearText = YearText(year);
     return BuildSourceText(TSourceValues{rec.ProgramName.View(), rec.ProgramDescription.View(),
-                                         rec.AuthorsName.View(), year_text});
+                                         rec.AuthorsName.View(), yearText});
 }

@@ -134,6 +134,8 @@ void UnloadTerminfo() {
 
 const char* Capability(const char* name) {
     char* value = tigetstr(name);
+    // Curses answers "not a string capability" with (char *) -1.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
     return value == reinterpret_cast<char*>(-1) ? nullptr : value;
 }
 

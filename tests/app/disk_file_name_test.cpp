@@ -31,7 +31,7 @@ class DiskFileNameTest : public ::testing::TestWithParam<TNameCase> {};
 TEST_P(DiskFileNameTest, FileIsNamedInTheLocalesEncodingAndHoldsTheTypedBytes) {
     const TNameCase& c = GetParam();
     TTempDir dir;
-    const TChildResult result = RunInChild([&] {
+    const TProcessResult result = RunInChild([&] {
         if (std::setlocale(LC_CTYPE, c.Locale) == nullptr) {
             ChildWrite(std::string("skip: no locale ") + c.Locale);
             return;

@@ -9,7 +9,7 @@
 
 #include "app_fixture.h"
 #include "framework/commands.h"
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 #include "screen_state.h"
 #include "shared/commands.h"
 #include "shared/program_info_rec.h"

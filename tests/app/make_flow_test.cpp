@@ -20,6 +20,7 @@
 #include "framework/status_line.h"
 #include "screen_state.h"
 #include "shared/program_info_rec.h"
+#include "support/process.h"
 #include "support/source_fixture.h"
 
 namespace {
@@ -122,6 +123,8 @@ class SocketInTheWay : public AppTest {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strcpy(address.sun_path, "Program.PAS");
+        // The socket interface takes every kind of address as a sockaddr.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
         ASSERT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
             << std::strerror(errno);
     }
@@ -166,52 +169,27 @@ TEST_F(SocketInTheWay, EnterRetriesWhileTheFaultLastsThenTheMakeGoesOn) {
               ExpectedSourceText("Program", "Program Description", "Authors Name", ThisYear()));
 }
 
-struct TChildEnd {
-    int ExitCode = -1;
-    std::string Output;
-};
-
 // Runs `body` in a child process (in the same current directory) and collects what it wrote to
 // standard output and standard error and its exit code. A failed expectation in the child is
 // printed there and makes it exit with 1.
-TChildEnd RunInChild(const std::function<void()>& body) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::dup2(fds[1], STDERR_FILENO);
-        ::close(fds[1]);
+TProcessResult RunInChildWithErrors(const std::function<void()>& body) {
+    TProcessOptions options;
+    options.Body = [&body] {
         try {
             body();
         } catch (const std::exception& e) {
             std::printf("exception: %s\n", e.what());
-            std::fflush(stdout);
-            ::_exit(250);
+            return 250;
         }
-        std::fflush(stdout);
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    ::close(fds[1]);
-    TChildEnd end;
-    char buffer[4096];
-    for (ssize_t n = 0; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        end.Output.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) end.ExitCode = WEXITSTATUS(status);
-    return end;
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    };
+    options.Stderr.Kind = TOutputTo::TKind::Stdout;
+    options.NoCoreFile = false;
+    return RunProcess(options);
 }
 
 TEST_F(SocketInTheWay, EscEndsTheProgramWithTheReportFor21) {
-    const TChildEnd end = RunInChild([this] {
+    const TProcessResult end = RunInChildWithErrors([this] {
         pilot.PushKey(kbEsc);
         pilot.Then([](TPilot& s) { s.PushKey(kbAltB); });
         pilot.Then([](TPilot& s) {

@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "cli/program_run.h"
+#include "support/nobody.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
 
@@ -43,11 +44,11 @@ class PrintingOptions : public ::testing::TestWithParam<TOptionCase> {};
 TEST_P(PrintingOptions, PrintAndExitTouchingNothing) {
     const TOptionCase& c = GetParam();
     const TTempDir dir;
-    const TProgramRun run = RunProgram(In(dir, c.Args));
-    ASSERT_EQ(run.SetupFailure, "");
+    const TProcessResult run = RunProcess(AsScript(In(dir, c.Args)));
+    ASSERT_EQ(SetupFailure(run), "");
     EXPECT_EQ(run.ExitCode, c.ExitCode);
-    EXPECT_EQ(run.Stdout, c.Stdout);
-    EXPECT_EQ(run.Stderr, c.Stderr);
+    EXPECT_EQ(run.Output, c.Stdout);
+    EXPECT_EQ(run.ErrorOutput, c.Stderr);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
@@ -136,11 +137,11 @@ class MakeWithoutScreen : public ::testing::TestWithParam<TMakeCase> {};
 TEST_P(MakeWithoutScreen, WritesTheFileTheDialogRouteWrites) {
     const TMakeCase& c = GetParam();
     const TTempDir dir;
-    const TProgramRun run = RunProgram(In(dir, c.Args));
-    ASSERT_EQ(run.SetupFailure, "");
-    EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
-    EXPECT_EQ(run.Stdout, "");
-    EXPECT_EQ(run.Stderr, c.Quiet ? "" : "skelwright: wrote " + c.File + "\n");
+    const TProcessResult run = RunProcess(AsScript(In(dir, c.Args)));
+    ASSERT_EQ(SetupFailure(run), "");
+    EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput;
+    EXPECT_EQ(run.Output, "");
+    EXPECT_EQ(run.ErrorOutput, c.Quiet ? "" : "skelwright: wrote " + c.File + "\n");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{c.File});
     EXPECT_EQ(ReadFile(dir / c.File),
               ExpectedSourceText(c.Name, c.Description, c.Author, ThisYear()));
@@ -235,8 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MakeWithoutScreen, ReplacesAnExistingFile) {
     const TTempDir dir;
     ASSERT_TRUE(WriteFile(dir / "Old.PAS", "old text\n"));
-    const TProgramRun run = RunProgram(In(dir, {"-n", "Old", "-q"}));
-    EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+    const TProcessResult run = RunProcess(AsScript(In(dir, {"-n", "Old", "-q"})));
+    EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput;
     EXPECT_EQ(ReadFile(dir / "Old.PAS"),
               ExpectedSourceText("Old", "Program Description", "Authors Name", ThisYear()));
 }
@@ -265,12 +266,12 @@ TEST_P(OutputErrors, SayWhereTheyCanAndEndWithAFailure) {
     TProgramStart start = In(dir, c.Args);
     start.StdoutTo = c.StdoutTo;
     start.StderrTo = c.StderrTo;
-    const TProgramRun run = RunProgram(start);
-    ASSERT_EQ(run.SetupFailure, "");
+    const TProcessResult run = RunProcess(AsScript(start));
+    ASSERT_EQ(SetupFailure(run), "");
     EXPECT_EQ(run.Signal, 0) << strsignal(run.Signal);
     EXPECT_EQ(run.ExitCode, c.ExitCode);
     if (!c.StderrTo) {
-        EXPECT_EQ(run.Stderr, c.Stderr);
+        EXPECT_EQ(run.ErrorOutput, c.Stderr);
     }
     if (c.File.empty()) {
         EXPECT_EQ(dir.Names(), std::vector<std::string>{});
@@ -329,11 +330,11 @@ TEST_P(RefusedText, SaysWhyExits2AndWritesNothing) {
     const TTempDir dir;
     TProgramStart start = In(dir, c.Args);
     start.Locale = c.Locale;
-    const TProgramRun run = RunProgram(start);
-    ASSERT_EQ(run.SetupFailure, "");
+    const TProcessResult run = RunProcess(AsScript(start));
+    ASSERT_EQ(SetupFailure(run), "");
     EXPECT_EQ(run.ExitCode, 2);
-    EXPECT_EQ(run.Stdout, "");
-    EXPECT_EQ(run.Stderr, "skelwright: " + c.Says + "\n");
+    EXPECT_EQ(run.Output, "");
+    EXPECT_EQ(run.ErrorOutput, "skelwright: " + c.Says + "\n");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
@@ -368,27 +369,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MakeFailure, MissingFolderEndsWithError3AndTheReport) {
     const TTempDir dir;
-    const TProgramRun run = RunProgram(In(dir, {"--name", "no/x"}));
+    const TProcessResult run = RunProcess(AsScript(In(dir, {"--name", "no/x"})));
     EXPECT_EQ(run.ExitCode, 3);
-    EXPECT_EQ(run.Stdout, "Runtime error 003 at 0001:0001.\r\n");
-    EXPECT_EQ(run.Stderr, "");
+    EXPECT_EQ(run.Output, "Runtime error 003 at 0001:0001.\r\n");
+    EXPECT_EQ(run.ErrorOutput, "");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
 TEST(MakeFailure, ReadOnlyFileEndsWithError5AndStaysAsItWas) {
-    constexpr unsigned kNobody = 65534;
     const TTempDir dir;
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
     ASSERT_TRUE(WriteFile(dir / "Locked.PAS", "keep me\n"));
     ASSERT_EQ(::chmod((dir / "Locked.PAS").c_str(), 0444), 0);
     TProgramStart start = In(dir, {"-n", "Locked"});
     start.User = kNobody;
-    const TProgramRun run = RunProgram(start);
-    if (!run.SetupFailure.empty())
-        GTEST_SKIP() << "cannot run as an unprivileged user: " << run.SetupFailure;
+    const TProcessResult run = RunProcess(AsScript(start));
+    if (!SetupFailure(run).empty())
+        GTEST_SKIP() << "cannot run as an unprivileged user: " << SetupFailure(run);
     EXPECT_EQ(run.ExitCode, 5);
-    EXPECT_EQ(run.Stdout, "Runtime error 005 at 0001:0001.\r\n");
-    EXPECT_EQ(run.Stderr, "");
+    EXPECT_EQ(run.Output, "Runtime error 005 at 0001:0001.\r\n");
+    EXPECT_EQ(run.ErrorOutput, "");
     EXPECT_EQ(ReadFile(dir / "Locked.PAS"), "keep me\n");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"Locked.PAS"});
 }
@@ -415,11 +415,11 @@ TEST_P(MakeFailureOnAMount, EndsWithTheReportAtOnce) {
     TProgramStart start = In(dir, {"-n", "Full"});
     start.Mount = c.Options;
     start.FillMount = c.Fill;
-    const TProgramRun run = RunProgram(start);
-    if (!run.SetupFailure.empty()) GTEST_SKIP() << "no tmpfs of our own: " << run.SetupFailure;
-    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Stdout << run.Stderr;
-    EXPECT_EQ(run.Stdout, c.Report);
-    EXPECT_EQ(run.Stderr, "");
+    const TProcessResult run = RunProcess(AsScript(start));
+    if (!SetupFailure(run).empty()) GTEST_SKIP() << "no tmpfs of our own: " << SetupFailure(run);
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Output << run.ErrorOutput;
+    EXPECT_EQ(run.Output, c.Report);
+    EXPECT_EQ(run.ErrorOutput, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MakeFailureOnAMount,

@@ -8,31 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct TShellRun {
-    int ExitCode = -1;
-    std::string Output;  // standard output and error together
-};
-
-TShellRun RunShell(const std::string& command) {
-    TShellRun run;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buf[4096];
-    for (std::size_t n = 0; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-        run.Output.append(buf, n);
-    const int status = ::pclose(pipe);
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string ShellQuote(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+// The command's standard output and error together.
+TProcessResult RunShellWithErrors(const std::string& command) {
+    return RunShell(command, {TOutputTo::TKind::Stdout, ""});
 }
 
 const std::string kPage = std::string(SKELWRIGHT_SOURCE_DIR) + "/doc/skelwright.1";
@@ -71,19 +54,19 @@ class ManualPage : public ::testing::TestWithParam<TRenderer> {};
 
 TEST_P(ManualPage, EveryExampleRunsAsItReads) {
     const TRenderer& r = GetParam();
-    if (RunShell(std::string("command -v ") + r.Program).ExitCode != 0) {
+    if (RunShellWithErrors(std::string("command -v ") + r.Program).ExitCode != 0) {
         GTEST_SKIP() << r.Program << " is not installed, so the page cannot be rendered with it";
     }
-    const TShellRun rendered = RunShell(r.Command + " " + ShellQuote(kPage));
+    const TProcessResult rendered = RunShellWithErrors(r.Command + " " + ShellQuote(kPage));
     ASSERT_EQ(rendered.ExitCode, 0) << rendered.Output;
     const std::vector<std::string> commands = ExampleCommands(rendered.Output);
     ASSERT_FALSE(commands.empty()) << "no example found in:\n" << rendered.Output;
     const std::string bin = std::filesystem::path(SKELWRIGHT_BINARY).parent_path().string();
     for (const std::string& command : commands) {
         const TTempDir dir;
-        const TShellRun run =
-            RunShell("cd " + ShellQuote(dir.Path()) + " && export PATH=" + ShellQuote(bin) +
-                     ":\"$PATH\" && " + command);
+        const TProcessResult run =
+            RunShellWithErrors("cd " + ShellQuote(dir.Path()) +
+                               " && export PATH=" + ShellQuote(bin) + ":\"$PATH\" && " + command);
         EXPECT_EQ(run.ExitCode, 0) << command << "\n" << run.Output;
         const std::vector<std::string> names = dir.Names();
         EXPECT_EQ(names.size(), 1u) << command;

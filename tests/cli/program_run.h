@@ -1,19 +1,13 @@
-// Runs build/skelwright as a child process the way a script would: in a session of its own (no
-// controlling terminal), standard input from /dev/null, in a given folder, and collects what it
-// printed and how it ended.
+// build/skelwright run the way a script runs it: in a session of its own (no controlling
+// terminal), standard input from /dev/null, in a given folder; TProcess runs it and collects what
+// it printed and how it ended.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-struct TProgramRun {
-    int ExitCode = -1;  // -1 when it did not exit normally
-    int Signal = 0;     // the signal that killed it, if one did
-    std::string Stdout, Stderr;
-    // Set when the child could not be prepared (the test is then skipped with this reason).
-    std::string SetupFailure;
-};
+#include "support/process.h"
 
 struct TProgramStart {
     std::vector<std::string> Args;   // after the program's name
@@ -34,4 +28,8 @@ struct TProgramStart {
 
 inline const std::string kNoReader = "a pipe nobody reads";
 
-TProgramRun RunProgram(const TProgramStart& start);
+// The options that start the program so.
+TProcessOptions AsScript(const TProgramStart& start);
+// Why the child could not be prepared (the test is then skipped with this reason); empty when
+// it could.
+std::string SetupFailure(const TProcessResult& run);

@@ -6,7 +6,7 @@
 #include "dialogs/complete_dialog.h"
 #include "dialogs/program_info_dialog.h"
 #include "framework/commands.h"
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 #include "tests/dialogs/dialog_test_fixture.h"
 
 namespace {
@@ -120,7 +120,7 @@ TEST_F(DialogLayout, AboutBoxShowsItsFiveRowsAndTheFocusedOkButton) {
         EXPECT_TRUE(d.CursorHidden());
         d.PushKey(kbEsc);
     }});
-    EXPECT_EQ(RunAboutBox(), cmCancel);
+    EXPECT_EQ(RunAboutDialog(), cmCancel);
     EXPECT_TRUE(ScriptDone());
     EXPECT_EQ(Desktop->Subviews().size(), 1u);
 }
@@ -138,8 +138,8 @@ TEST_F(DialogLayout, AboutBoxOpensTheSameEachTime) {
                 EXPECT_TRUE(d.ShowsColors(36, 18, 1, "2F*1"));
                 d.PushKey(kbEnter);
             }});
-    EXPECT_EQ(RunAboutBox(), cmOK);
-    EXPECT_EQ(RunAboutBox(), cmOK);
+    EXPECT_EQ(RunAboutDialog(), cmOK);
+    EXPECT_EQ(RunAboutDialog(), cmOK);
     EXPECT_TRUE(ScriptDone());
 }
 

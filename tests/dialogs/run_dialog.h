@@ -7,7 +7,7 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/complete_dialog.h"
 #include "dialogs/program_info_dialog.h"
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 #include "framework/program.h"
 
 enum class TDialogKind { ProgramInfo, About, Complete };
@@ -35,7 +35,7 @@ inline std::uint16_t RunDialog(TDialogKind kind) {
         case TDialogKind::ProgramInfo:
             return RunProgramInfo(ProgramInfoRec);
         case TDialogKind::About:
-            return RunAboutBox();
+            return RunAboutDialog();
         case TDialogKind::Complete:
             return Desktop->ExecView(CompleteDialog().get());
     }

@@ -32,6 +32,8 @@ namespace {
     std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) return ::testing::AssertionFailure() << "socket: " << std::strerror(errno);
+    // The socket interface takes every kind of address as a sockaddr.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
     const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     const int error = errno;
     ::close(fd);  // the socket's name stays on the file system

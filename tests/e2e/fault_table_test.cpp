@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "e2e/scratch_mount.h"
 #include "e2e/tmux_session.h"
 #include "generator/source_text.h"
+#include "support/address_space.h"
 
 namespace fs = std::filesystem;
 
@@ -79,18 +81,6 @@ std::size_t OpenDescriptors(int pid) {
         ++n;
     }
     return n;
-}
-
-std::size_t AddressSpace(int pid) {
-    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (status == nullptr) return 0;
-    char line[256];
-    std::size_t kb = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::sscanf(line, "VmSize: %zu kB", &kb) == 1) break;
-    }
-    std::fclose(status);
-    return kb * 1024;
 }
 
 // The report of a full disk: the first 128 bytes find no room, at the write statement whose
@@ -225,7 +215,7 @@ const std::vector<TFault>& Faults() {
          "Hello",
          [](TFaultRun&) {},
          [](TFaultRun& run) {
-             const std::size_t used = AddressSpace(run.Tmux.ProgramPid());
+             const std::size_t used = AddressSpaceOf(run.Tmux.ProgramPid());
              ASSERT_GT(used, 0u);
              LowerLimit(run, RLIMIT_AS, used);
              run.Tmux.Resize(600, 300);

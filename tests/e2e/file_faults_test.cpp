@@ -3,7 +3,6 @@
 // the report.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "e2e/run_steps.h"
 #include "e2e/tmux_session.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -26,20 +26,18 @@ const TFacts kPlaceholders{"Program", "Program Description", "Authors Name"};
 // Reads `fd` (opened without waiting) until a writer has come and gone, at most 20 seconds.
 std::string ReadUntilWriterCloses(int fd) {
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool writerCame = false;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd wait{fd, POLLIN, 0};
-        if (::poll(&wait, 1, 100) <= 0) continue;
-        char buffer[512];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            writerCame = true;
-            text.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0 && writerCame) {
-            break;
-        }
-    }
+    WaitUntil(
+        [&] {
+            for (;;) {
+                char buffer[512];
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0) return n == 0 && writerCame;  // the end, or nothing there yet
+                writerCame = true;
+                text.append(buffer, static_cast<std::size_t>(n));
+            }
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(10));
     return text;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/tmux_session.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -21,13 +22,13 @@ struct TFocusStep {
 
 // The cursor's place and whether it shows, "x,y,flag", once it is `wanted` (at most 5 s).
 std::string CursorOnceItIs(const TmuxSession& tmux, const std::string& wanted) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::string now;
-    do {
-        now = tmux.PaneFormat("#{cursor_x},#{cursor_y},#{cursor_flag}");
-        if (now == wanted) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < deadline);
+    WaitUntil(
+        [&] {
+            now = tmux.PaneFormat("#{cursor_x},#{cursor_y},#{cursor_flag}");
+            return now == wanted;
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(20));
     return now;
 }
 

@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/pty_program.h"
 #include "e2e/run_steps.h"
-#include "support/child_process.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -37,22 +36,15 @@ constexpr char kDegreeCp437 = '\xf8';
 // Runs `skelwright args` in `dir` under the locale, without a terminal; its exit code.
 int RunCommandLine(const std::string& dir, const TLocaleCase& c, const std::string& localePath,
                    const std::vector<std::string>& args) {
-    const TChildResult result = RunInChild([&] {
-        if (::chdir(dir.c_str()) != 0) ChildFail("chdir " + dir);
-        ::setsid();
-        ::setenv("LC_ALL", c.Name, 1);
-        ::setenv("LANG", c.Name, 1);
-        if (!localePath.empty()) ::setenv("LOCPATH", localePath.c_str(), 1);
-        std::vector<std::string> copies{SKELWRIGHT_BINARY};
-        copies.insert(copies.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        argv.reserve(copies.size() + 1);
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(SKELWRIGHT_BINARY, argv.data());
-        ChildFail("exec");
-    });
-    return result.ExitCode;
+    TProcessOptions options;
+    options.Argv = {SKELWRIGHT_BINARY};
+    options.Argv.insert(options.Argv.end(), args.begin(), args.end());
+    options.Dir = dir;
+    options.NewSession = true;
+    options.Stderr.Kind = TOutputTo::TKind::Inherit;
+    options.Env = {{"LC_ALL", c.Name}, {"LANG", c.Name}};
+    if (!localePath.empty()) options.Env.emplace_back("LOCPATH", localePath);
+    return RunProcess(options).ExitCode;
 }
 
 class LocaleTypedText : public ::testing::TestWithParam<TLocaleCase> {};
@@ -64,8 +56,8 @@ TEST_P(LocaleTypedText, DialogAndCommandLineMakeTheSameFile) {
     if (c.Source != nullptr) {
         const std::string command = std::string("localedef -i ") + c.Source + " -f " + c.Charmap +
                                     " " + (locales / c.Name) + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {  // 1: warnings only
+        const int code = RunShell(command).ExitCode;
+        if (code < 0 || code > 1) {  // 1: warnings only
             GTEST_SKIP() << "localedef cannot build " << c.Name << " (package locales missing?)";
         }
         localePath = locales.Path();
@@ -80,11 +72,7 @@ TEST_P(LocaleTypedText, DialogAndCommandLineMakeTheSameFile) {
     // description, Enter for OK, Alt-B, the notice closed, Alt-X.
     TTempDir onScreen;
     {
-        TPtyProgram::TOptions options;
-        options.WorkDir = onScreen.Path();
-        options.Locale = c.Name;
-        options.LocalePath = localePath;
-        TPtyProgram program(options);
+        TProcess program(ProgramOnTerminal(onScreen.Path(), c.Name, localePath));
         ASSERT_TRUE(program.WaitForTerminal("A Turbo Vision Program Generator"))
             << program.Terminal();
         program.Type("\r\x1bp");
@@ -92,7 +80,7 @@ TEST_P(LocaleTypedText, DialogAndCommandLineMakeTheSameFile) {
         program.Type(typed.Name + "\t" + typed.Description + "\r\x1b" + "b");
         ASSERT_TRUE(program.WaitForTerminal("Operation Complete")) << program.Terminal();
         program.Type("\r\x1bx");
-        const TPtyProgram::TEnd end = program.Wait(std::chrono::seconds(10));
+        const TProcessEnd end = program.Wait(std::chrono::seconds(10));
         ASSERT_TRUE(end.Ended) << "still running after Alt-X";
         EXPECT_TRUE(WIFEXITED(end.Status) && WEXITSTATUS(end.Status) == 0)
             << "wait status " << end.Status;

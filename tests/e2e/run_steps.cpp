@@ -9,6 +9,7 @@
 
 #include "generator/current_date.h"
 #include "generator/source_text.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 using ::testing::AssertionFailure;
@@ -69,6 +70,22 @@ AssertionResult ShowsPrompt(const TmuxSession& tmux, const std::string& message)
         return AssertionFailure() << "the prompt's row is \"" << bottom << "\"";
     }
     return AssertionSuccess();
+}
+
+TProcessOptions ProgramOnTerminal(const std::string& dir, const std::string& locale,
+                                  const std::string& localePath) {
+    TProcessOptions options;
+    options.Argv = {SKELWRIGHT_BINARY};
+    options.Dir = dir;
+    options.Pty = true;
+    options.StdoutOnTerminal = true;
+    options.CleanEnv = true;
+    options.Env = {{"PATH", "/usr/bin:/bin"},
+                   {"TERM", "xterm-256color"},
+                   {"LANG", locale},
+                   {"LC_ALL", locale}};
+    if (!localePath.empty()) options.Env.emplace_back("LOCPATH", localePath);
+    return options;
 }
 
 AssertionResult StartSkelwright(TmuxSession& tmux, const std::string& workdir,
@@ -221,7 +238,7 @@ bool CanRunAsNobody(std::string& why) {
         return false;
     }
     const std::string probe = std::string(kAsNobody) + " true >/dev/null 2>&1";
-    if (std::system(probe.c_str()) != 0) {
+    if (RunShell(probe).ExitCode != 0) {
         why = std::string("\"") + kAsNobody +
               "\" does not work here (util-linux setpriv, root "
               "outside a user namespace)";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/tmux_session.h"
+#include "support/process.h"
 
 // What the user types into Program Information.
 struct TFacts {
@@ -25,6 +26,11 @@ struct TCellAt {
     int Y = 0;
 };
 
+// build/skelwright on a fresh pseudo-terminal of 80x25 as a terminal window starts it: the leader
+// of a session of its own, standard input, output and error on the terminal, in `dir`, with only
+// PATH, TERM, LANG and LC_ALL (`locale`) set, and LOCPATH when `localePath` is not empty.
+TProcessOptions ProgramOnTerminal(const std::string& dir, const std::string& locale = "C.UTF-8",
+                                  const std::string& localePath = "");
 // Starts build/skelwright (see TmuxSession::Start) and waits for the About box.
 ::testing::AssertionResult StartSkelwright(TmuxSession& tmux, const std::string& workdir = "",
                                            const std::string& prefix = "");

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "e2e/run_steps.h"
-#include "e2e/sync_hold.h"
 #include "e2e/tmux_session.h"
+#include "support/syscall_hold.h"
 #include "support/unnamed_files.h"
+#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,7 @@ const std::string kFileName = kFacts.Name + ".PAS";
 struct TInterruption {
     const char* Name;
     // Ends the held make; 0 leaves it alone, and it finishes.
-    std::function<void(TmuxSession&, int pid, TSyncHold&)> End;
+    std::function<void(TmuxSession&, int pid, TSyscallHold&)> End;
     int Signal;  // what the program dies of; 0: it is not ended
     bool TerminalStays;
 };
@@ -37,24 +38,27 @@ void Send(int sig, int pid) {
     ASSERT_EQ(::kill(pid, sig), 0) << std::strerror(errno);
 }
 
-// The last pane of the window and with it the window closed, as a terminal window is closed.
-void CloseWindow(TmuxSession& tmux, int, TSyncHold&) {
+// The last pane of the window and with it the window closed, as a terminal window is closed;
+// the shell passes the hang-up on to the program.
+void CloseWindow(TmuxSession& tmux, int, TSyscallHold& hold) {
     tmux.Tmux({"kill-pane", "-t", "e2e"});
+    ASSERT_TRUE(hold.Pending(SIGHUP)) << "no SIGHUP came";
 }
 
 // The make finishes once the hold lets it go: the notice, then Alt-X (untraced, so that the
 // sanitizer build's leak check at the end can run).
-void LetItFinish(TmuxSession& tmux, int, TSyncHold& hold) {
+void LetItFinish(TmuxSession& tmux, int, TSyscallHold& hold) {
+    ASSERT_TRUE(hold.Release());
     ASSERT_TRUE(tmux.WaitFor("Operation Complete", std::chrono::seconds(20))) << tmux.Screen();
-    hold.Release();
+    hold.Detach();
     ASSERT_TRUE(CloseNotice(tmux));
     tmux.Keys({"M-x"});
 }
 
 const TInterruption kInterruptions[] = {
-    {"Sigterm", [](TmuxSession&, int pid, TSyncHold&) { Send(SIGTERM, pid); }, SIGTERM, true},
-    {"Sighup", [](TmuxSession&, int pid, TSyncHold&) { Send(SIGHUP, pid); }, SIGHUP, true},
-    {"Sigquit", [](TmuxSession&, int pid, TSyncHold&) { Send(SIGQUIT, pid); }, SIGQUIT, true},
+    {"Sigterm", [](TmuxSession&, int pid, TSyscallHold&) { Send(SIGTERM, pid); }, SIGTERM, true},
+    {"Sighup", [](TmuxSession&, int pid, TSyscallHold&) { Send(SIGHUP, pid); }, SIGHUP, true},
+    {"Sigquit", [](TmuxSession&, int pid, TSyscallHold&) { Send(SIGQUIT, pid); }, SIGQUIT, true},
     {"WindowClosed", CloseWindow, SIGHUP, false},
     // Without a signal the same held make replaces the file: the hold itself changes nothing.
     {"NoSignal", LetItFinish, 0, true},
@@ -70,7 +74,7 @@ TEST_P(SignalDuringMake, LeavesTheOldFileAndNoTemporary) {
     const TInterruption& c = GetParam();
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     std::string why;
-    if (!TSyncHold::Available(why)) GTEST_SKIP() << why;
+    if (!TSyscallHold::Available(why)) GTEST_SKIP() << why;
 
     TmuxSession tmux;
     const fs::path work = tmux.Dir() / "work";
@@ -84,16 +88,19 @@ TEST_P(SignalDuringMake, LeavesTheOldFileAndNoTemporary) {
     const int pid = tmux.ProgramPid();
     ASSERT_GT(pid, 0);
 
-    TSyncHold hold(pid, tmux.Dir() / "strace.log");
+    TSyscallHold hold(pid);
     ASSERT_TRUE(hold.Attached()) << "strace did not attach";
     tmux.Keys({"M-b"});
-    ASSERT_TRUE(WaitUntilTrue([&] { return HoldsUnfinishedFile(pid, work.string(), kFileName); }))
+    ASSERT_TRUE(hold.Held()) << "the make was not held:\n" << tmux.Screen();
+    ASSERT_TRUE(HoldsUnfinishedFile(pid, work.string(), kFileName))
         << "no temporary file showed beside " << kFileName << ":\n"
         << tmux.Screen();
     ASSERT_EQ(ReadFileBytes(work / kFileName), kOldText) << "the file was replaced too early";
 
     c.End(tmux, pid, hold);
     if (c.Signal != 0) {
+        // The signal waits for the held program; it takes it as soon as it goes on.
+        hold.Release();
         EXPECT_EQ(hold.Ending(),
                   std::string("+++ killed by SIG") + sigabbrev_np(c.Signal) + " +++");
         EXPECT_EQ(ReadFileBytes(work / kFileName), kOldText);

@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/pty_program.h"
 #include "e2e/run_steps.h"
-#include "e2e/sync_hold.h"
+#include "support/syscall_hold.h"
 #include "support/temp_dir.h"
 #include "support/unnamed_files.h"
 
@@ -58,30 +57,31 @@ class TerminalGone : public ::testing::TestWithParam<TGoneCase> {};
 TEST_P(TerminalGone, EndsOfSighupAndLeavesNoTemporary) {
     const TGoneCase& c = GetParam();
     std::string why;
-    if (c.Doing == TDoing::HeldMake && !TSyncHold::Available(why)) GTEST_SKIP() << why;
+    if (c.Doing == TDoing::HeldMake && !TSyscallHold::Available(why)) GTEST_SKIP() << why;
     TTempDir work;
-    TTempDir logs;
     WriteFileBytes(work / kFileName, kOldText);
     const unsigned year = ThisYear();
 
-    TPtyProgram program({work.Path(), c.HangupIgnored});
+    TProcessOptions options = ProgramOnTerminal(work.Path());
+    options.IgnoreHangup = c.HangupIgnored;
+    TProcess program(options);
     ASSERT_TRUE(program.WaitForTerminal("A Turbo Vision Program Generator")) << program.Terminal();
-    std::unique_ptr<TSyncHold> hold;
+    std::unique_ptr<TSyscallHold> hold;
     if (c.Doing == TDoing::HeldMake) {
-        hold = std::make_unique<TSyncHold>(program.Pid(), logs / "strace.log");
+        hold = std::make_unique<TSyscallHold>(program.Pid());
         ASSERT_TRUE(hold->Attached()) << "strace did not attach";
         program.Type("\r");  // the About box closed
         program.Type(
             "\x1b"
             "b");  // Alt-B: Begin Make
-        ASSERT_TRUE(WaitUntilTrue([&] {
-            return HoldsUnfinishedFile(program.Pid(), work.Path(), kFileName);
-        })) << "no temporary file showed beside "
-            << kFileName;
+        ASSERT_TRUE(hold->Held()) << "the make was not held";
+        ASSERT_TRUE(HoldsUnfinishedFile(program.Pid(), work.Path(), kFileName))
+            << "no temporary file showed beside " << kFileName;
     }
 
+    // The hang-up continues the held program (a session leader gets SIGCONT with SIGHUP).
     program.CloseTerminal();
-    const TPtyProgram::TEnd end = program.Wait(std::chrono::seconds(20));
+    const TProcessEnd end = program.Wait(std::chrono::seconds(20));
     ASSERT_TRUE(end.Ended) << "still running after its terminal went, having used "
                            << end.CpuSeconds << " s of CPU";
     EXPECT_TRUE(WIFSIGNALED(end.Status) && WTERMSIG(end.Status) == SIGHUP)

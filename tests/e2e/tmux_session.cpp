@@ -1,58 +1,19 @@
 #include "e2e/tmux_session.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
-#include <thread>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
-
-std::string RunCapture(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    ::pclose(pipe);
-    return out;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-}  // namespace
-
 bool TmuxAvailable() {
-    return std::system("tmux -V >/dev/null 2>&1") == 0;
+    return RunShell("tmux -V >/dev/null 2>&1").ExitCode == 0;
 }
 
-TmuxSession::TmuxSession(const Options& options) {
-    char pattern[] = "/tmp/skelwright-e2e-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
+TmuxSession::TmuxSession(const Options& options) : dir_(temp_.Path()) {
     fs::permissions(dir_, fs::perms::all);  // the program may run as another user
     socket_ = (dir_ / "tmux.sock").string();
 
@@ -60,14 +21,14 @@ TmuxSession::TmuxSession(const Options& options) {
     rc << "PS1='$ '\nunset PROMPT_COMMAND HISTFILE\n";
     rc.close();
 
-    std::string env = "env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + Quote(dir_.string()) +
-                      " TERM=" + Quote(options.term) + " LANG=" + Quote(options.lang) +
-                      " LC_ALL=" + Quote(options.lang) +
+    std::string env = "env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + ShellQuote(dir_.string()) +
+                      " TERM=" + ShellQuote(options.term) + " LANG=" + ShellQuote(options.lang) +
+                      " LC_ALL=" + ShellQuote(options.lang) +
                       // tmux's own mark that the pane is inside it, whatever TERM says
                       " TMUX=\"$TMUX\"";
-    for (const auto& e : options.env) env += " " + Quote(e);
+    for (const auto& e : options.env) env += " " + ShellQuote(e);
     const std::string shell =
-        env + " bash --noprofile --rcfile " + Quote((dir_ / "bashrc").string()) + " -i";
+        env + " bash --noprofile --rcfile " + ShellQuote((dir_ / "bashrc").string()) + " -i";
     Tmux({"-f", "/dev/null", "new-session", "-d", "-s", "e2e", "-x", std::to_string(options.width),
           "-y", std::to_string(options.height), "-c", dir_.string(), shell});
     Tmux({"set-option", "-g", "escape-time", "0"});
@@ -79,16 +40,15 @@ TmuxSession::TmuxSession(const Options& options) {
 
 TmuxSession::~TmuxSession() {
     Tmux({"kill-server"});
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
 }
 
 std::string TmuxSession::Tmux(const std::vector<std::string>& args) const {
-    std::string command = "tmux -S " + Quote(socket_);
-    for (const auto& a : args) command += " " + Quote(a);
-    return RunCapture(command + " 2>/dev/null");
+    TProcessOptions options;
+    options.Argv = {"tmux", "-S", socket_};
+    options.Argv.insert(options.Argv.end(), args.begin(), args.end());
+    options.Stderr = TOutputTo::Null();
+    return RunProcess(options).Output;
 }
-
 void TmuxSession::Command(const std::string& line) {
     Tmux({"send-keys", "-t", "e2e", "-l", line});
     Tmux({"send-keys", "-t", "e2e", "Enter"});
@@ -109,15 +69,15 @@ void TmuxSession::Start(const std::string& program, const std::string& workdir,
     std::ofstream script(dir_ / "run.sh");
     script << "ulimit -c 0\n"
            << "clear\n"
-           << "stty -g > " << Quote(d + "/stty.before") << "\n"
-           << "cd " << Quote(workdir.empty() ? d : workdir) << " || exit 99\n"
-           << R"(sh -c 'echo $$ > "$0"; exec "$@"' )" << Quote(d + "/pid") << " " << prefix << " "
-           << Quote(program) << " > " << Quote(d + "/stdout") << "\n"
-           << "echo $? > " << Quote(d + "/rc.tmp") << "\n"
-           << "stty -g > " << Quote(d + "/stty.after") << "\n"
-           << "mv " << Quote(d + "/rc.tmp") << " " << Quote(d + "/rc") << "\n";
+           << "stty -g > " << ShellQuote(d + "/stty.before") << "\n"
+           << "cd " << ShellQuote(workdir.empty() ? d : workdir) << " || exit 99\n"
+           << R"(sh -c 'echo $$ > "$0"; exec "$@"' )" << ShellQuote(d + "/pid") << " " << prefix
+           << " " << ShellQuote(program) << " > " << ShellQuote(d + "/stdout") << "\n"
+           << "echo $? > " << ShellQuote(d + "/rc.tmp") << "\n"
+           << "stty -g > " << ShellQuote(d + "/stty.after") << "\n"
+           << "mv " << ShellQuote(d + "/rc.tmp") << " " << ShellQuote(d + "/rc") << "\n";
     script.close();
-    Command("sh " + Quote(d + "/run.sh"));
+    Command("sh " + ShellQuote(d + "/run.sh"));
 }
 
 void TmuxSession::Keys(const std::vector<std::string>& keys) {
@@ -158,12 +118,7 @@ std::vector<std::string> TmuxSession::Rows() const {
 
 bool TmuxSession::WaitUntil(const std::function<bool(const std::string&)>& pred,
                             std::chrono::milliseconds timeout) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (pred(Screen())) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return ::WaitUntil([&] { return pred(Screen()); }, timeout, std::chrono::milliseconds(20));
 }
 
 bool TmuxSession::WaitFor(const std::string& text, std::chrono::milliseconds timeout) const {
@@ -172,22 +127,22 @@ bool TmuxSession::WaitFor(const std::string& text, std::chrono::milliseconds tim
 }
 
 int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!fs::exists(dir_ / "rc")) {
-        if (std::chrono::steady_clock::now() > end) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!::WaitUntil([&] { return fs::exists(dir_ / "rc"); }, timeout,
+                     std::chrono::milliseconds(20))) {
+        return -1;
     }
     return std::stoi(ReadFile(dir_ / "rc"));
 }
 
 int TmuxSession::ProgramPid(std::chrono::milliseconds timeout) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const std::string pid = ReadFile(dir_ / "pid");
-        if (!pid.empty() && pid.back() == '\n') return std::stoi(pid);
-        if (std::chrono::steady_clock::now() > end) return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    std::string pid;
+    const bool written = ::WaitUntil(
+        [&] {
+            pid = ReadFile(dir_ / "pid");
+            return !pid.empty() && pid.back() == '\n';
+        },
+        timeout, std::chrono::milliseconds(10));
+    return written ? std::stoi(pid) : 0;
 }
 
 std::string TmuxSession::ProgramStdout() const {
@@ -201,7 +156,7 @@ std::string TmuxSession::SttyAfter() const {
 }
 
 std::string TmuxSession::SttyNow() const {
-    return RunCapture("stty -g -F " + Quote(PaneFormat("#{pane_tty}")) + " 2>/dev/null");
+    return RunCommand({"stty", "-g", "-F", PaneFormat("#{pane_tty}")}).Output;
 }
 
 std::string TmuxSession::Modes() const {

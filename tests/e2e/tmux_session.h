@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 class TmuxSession {
   public:
     struct Options {
@@ -78,6 +80,7 @@ class TmuxSession {
     std::string Tmux(const std::vector<std::string>& args) const;
 
   private:
+    TTempDir temp_;
     std::filesystem::path dir_;
     std::string socket_;
     int runs_ = 0;

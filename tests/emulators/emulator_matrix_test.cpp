@@ -88,14 +88,14 @@ constexpr TCell kAboutMovedClose{18, 8};  // the close icon's square after the d
 
 // Whether `program` is found on the PATH.
 bool Installed(const std::string& program) {
-    return RunCommand({"sh", "-c", "command -v \"$0\"", program}).Status == 0;
+    return RunCommand({"sh", "-c", "command -v \"$0\"", program}).ExitCode == 0;
 }
 
 // Whether the package manager knows `package` with a version to install.
 bool Packaged(const std::string& package) {
-    const TCommandResult policy = RunCommand({"apt-cache", "policy", package});
+    const TProcessResult policy = RunCommand({"apt-cache", "policy", package});
     const std::size_t at = policy.Output.find("Candidate: ");
-    return policy.Status == 0 && at != std::string::npos &&
+    return policy.ExitCode == 0 && at != std::string::npos &&
            policy.Output.compare(at + 11, 6, "(none)") != 0;
 }
 
@@ -122,9 +122,10 @@ class EmulatorMatrix : public ::testing::TestWithParam<TEmulatorKind> {
 
     // Starts the emulator and waits for the program's first screen: the menu bar, the desktop
     // and the About box. Learns the grey of the menu bar; keeps a picture of the screen.
-    ::testing::AssertionResult StartToAboutBox(const std::string& run) {
+    ::testing::AssertionResult StartToAboutBox(const std::string& run,
+                                               const std::vector<std::string>& programEnv = {}) {
         run_ = run;
-        if (!session_->Start()) {
+        if (!session_->Start(programEnv)) {
             return ::testing::AssertionFailure() << Name() << ": " << session_->Failure();
         }
         if (session_->Size().Columns < 80 || session_->Size().Rows < 25) {
@@ -228,6 +229,13 @@ struct TCommandKeys {
 constexpr TCommandKeys kAltKeys{"Alt+", false};
 constexpr TCommandKeys kEscapeKeys{"Esc ", true};
 
+// The Esc and its letter are sent in one xdotool call, one right after the other; still the X
+// server, the emulator and the program each run in between, and on a busy machine the letter
+// can come later than the program's 50 ms wait for the rest of a sequence. Where Esc and the
+// letter are to stand for Alt, the program waits as long as ESCDELAY says (as curses programs
+// do), long enough for a loaded two-core machine; a lone Esc still counts once it has passed.
+const std::vector<std::string> kEscapeWaitForALoadedMachine{"ESCDELAY=1000"};
+
 // The make with the keyboard, the commands sent as `keys` says. The name is typed as "Xello"
 // and mended with Home, Delete, "H"; the description "Zero apps" becomes "Hero apps" by Home,
 // Insert (overwrite) and "Hero". A key that does not arrive leaves another text in the file
@@ -238,7 +246,8 @@ void EmulatorMatrix::TypedMake(const TCommandKeys& keys) {
         return keys.Escape ? session_->Keys({"Escape", key}, 0) : session_->Keys({"alt+" + key});
     };
     const std::string shown = keys.Shown;
-    ASSERT_TRUE(StartToAboutBox(keys.Escape ? "escape" : "alt"));
+    ASSERT_TRUE(keys.Escape ? StartToAboutBox("escape", kEscapeWaitForALoadedMachine)
+                            : StartToAboutBox("alt"));
     ASSERT_TRUE(Step("after Enter the About box closing", session_->Keys({"Return"}),
                      [&] { return WaitForCell(kAboutBox, false); }));
     ASSERT_TRUE(Step("after " + shown + "P the Program Information dialog opening", command('p'),
@@ -282,7 +291,7 @@ void EmulatorMatrix::TypedMake(const TCommandKeys& keys) {
 // Esc followed at once by the letter opens the dialog and quits, while an Esc on its own still
 // counts as the Esc key once the wait for the rest of a sequence has passed: it cancels.
 TEST_P(EmulatorMatrix, EscapeThenTheLetterStandsForAlt) {
-    ASSERT_TRUE(StartToAboutBox("escape"));
+    ASSERT_TRUE(StartToAboutBox("escape", kEscapeWaitForALoadedMachine));
     ASSERT_TRUE(Step("after Enter the About box closing", session_->Keys({"Return"}),
                      [&] { return WaitForCell(kAboutBox, false); }));
     ASSERT_TRUE(Step("after Esc P the Program Information dialog opening",

@@ -90,12 +90,8 @@ std::string TEmulatorSession::State(const std::string& name) const {
 
 bool TEmulatorSession::WaitForState(const std::string& name,
                                     std::chrono::milliseconds timeout) const {
-    const auto deadline = Clock::now() + timeout;
-    while (!fs::exists(dir_ / name)) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return WaitUntil([&] { return fs::exists(dir_ / name); }, timeout,
+                     std::chrono::milliseconds(20));
 }
 
 bool TEmulatorSession::Fail(const std::string& why) {
@@ -106,10 +102,10 @@ bool TEmulatorSession::Fail(const std::string& why) {
 bool TEmulatorSession::Xdotool(const std::vector<std::string>& args) const {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunCommand(argv, {"DISPLAY=" + display_}).Status == 0;
+    return RunCommand(argv, {"DISPLAY=" + display_}).ExitCode == 0;
 }
 
-bool TEmulatorSession::Start() {
+bool TEmulatorSession::Start(const std::vector<std::string>& programEnv) {
     fs::create_directory(dir_ / "work");
     fs::create_directory(dir_ / "home");
     {
@@ -138,30 +134,29 @@ bool TEmulatorSession::Start() {
                                  "LC_ALL=" + lang,
                                  "NO_AT_BRIDGE=1"};
     for (const std::string& var : kind_.Env) env.push_back(InDir(var));
+    env.insert(env.end(), programEnv.begin(), programEnv.end());
     const std::string program = argv[0];
     // The tools that drive and watch the emulator, then the emulator itself.
     for (const std::string tool : {"xdotool", "xwd", "/usr/bin/convert", program.c_str()}) {
-        const TCommandResult found = RunCommand({"sh", "-c", "command -v \"$0\"", tool});
-        if (found.Status != 0) return Fail(tool + " is not installed");
+        const TProcessResult found = RunCommand({"sh", "-c", "command -v \"$0\"", tool});
+        if (found.ExitCode != 0) return Fail(tool + " is not installed");
         if (tool == program) argv[0] = Trimmed(found.Output);
     }
-    if (!emulator_.Start(argv, env, (dir_ / "emulator.log").string())) {
-        return Fail("could not start " + program);
-    }
+    emulator_.emplace(BesideTheTest(argv, env, (dir_ / "emulator.log").string()));
 
     // Its window, by the process id that the emulator sets on it.
-    const auto deadline = Clock::now() + std::chrono::seconds(15);
-    while (window_.empty()) {
-        const TCommandResult found = RunCommand(
-            {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(emulator_.Pid())},
-            {"DISPLAY=" + display_});
-        std::istringstream ids(found.Output);
-        ids >> window_;
-        if (!window_.empty()) break;
-        if (!emulator_.Running()) return Fail(program + " ended at once: " + Log());
-        if (Clock::now() >= deadline) return Fail("no window of " + program + " showed");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const bool shown = WaitUntil(
+        [&] {
+            const TProcessResult found = RunCommand(
+                {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(emulator_->Pid())},
+                {"DISPLAY=" + display_});
+            std::istringstream ids(found.Output);
+            ids >> window_;
+            return !window_.empty() || !emulator_->Running();
+        },
+        std::chrono::seconds(15), std::chrono::milliseconds(50));
+    if (window_.empty() && !emulator_->Running()) return Fail(program + " ended at once: " + Log());
+    if (!shown) return Fail("no window of " + program + " showed");
     if (!WaitForState("size", std::chrono::seconds(10))) {
         return Fail("the shell in " + program + " did not start");
     }
@@ -198,10 +193,12 @@ bool TEmulatorSession::Start() {
 
 bool TEmulatorSession::Tell(const std::string& name) {
     int fifo = -1;
-    for (auto until = Clock::now() + std::chrono::seconds(5); fifo < 0 && Clock::now() < until;) {
-        fifo = ::open((dir_ / name).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fifo < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    WaitUntil(
+        [&] {
+            fifo = ::open((dir_ / name).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return fifo >= 0;
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(20));
     if (fifo < 0) return Fail("the script did not wait for the " + name);
     const std::string line = name + "\n";
     const bool written =
@@ -212,10 +209,10 @@ bool TEmulatorSession::Tell(const std::string& name) {
 }
 
 std::optional<TScreenPicture> TEmulatorSession::Picture() const {
-    const TCommandResult shot =
+    const TProcessResult shot =
         RunCommand({"sh", "-c", "xwd -silent -id \"$0\" | /usr/bin/convert xwd:- ppm:-", window_},
                    {"DISPLAY=" + display_});
-    if (shot.Status != 0) return std::nullopt;
+    if (shot.ExitCode != 0) return std::nullopt;
     return TScreenPicture::FromPpm(shot.Output);
 }
 
@@ -224,11 +221,11 @@ std::string TEmulatorSession::SavePicture(const std::string& name) const {
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     const fs::path png = folder / (name + ".png");
-    const TCommandResult shot =
+    const TProcessResult shot =
         RunCommand({"sh", "-c", R"(xwd -silent -id "$0" | /usr/bin/convert xwd:- "png:$1")",
                     window_, png.string()},
                    {"DISPLAY=" + display_});
-    return shot.Status == 0 ? png.string() : "";
+    return shot.ExitCode == 0 ? png.string() : "";
 }
 
 bool TEmulatorSession::Keys(const std::vector<std::string>& keys, int delayMs) {
@@ -286,7 +283,7 @@ std::optional<TCellSize> TEmulatorSession::TerminalSize() const {
 }
 
 std::optional<TCellSize> TEmulatorSession::ResizeBy(int moreColumns, int moreRows) {
-    const TCommandResult geometry =
+    const TProcessResult geometry =
         RunCommand({"xdotool", "getwindowgeometry", "--shell", window_}, {"DISPLAY=" + display_});
     int width = 0, height = 0;
     std::istringstream lines(geometry.Output);
@@ -300,16 +297,16 @@ std::optional<TCellSize> TEmulatorSession::ResizeBy(int moreColumns, int moreRow
                   std::to_string(height + moreRows * grid_.CellHeight)})) {
         return std::nullopt;
     }
-    const auto deadline = Clock::now() + std::chrono::seconds(8);
-    while (Clock::now() < deadline) {
-        const auto now = TerminalSize();
-        if (now && (now->Columns != before.Columns || now->Rows != before.Rows)) {
-            size_ = *now;
-            return now;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return std::nullopt;
+    std::optional<TCellSize> now;
+    const bool changed = WaitUntil(
+        [&] {
+            now = TerminalSize();
+            return now && (now->Columns != before.Columns || now->Rows != before.Rows);
+        },
+        std::chrono::seconds(8), std::chrono::milliseconds(20));
+    if (!changed) return std::nullopt;
+    size_ = *now;
+    return now;
 }
 
 std::optional<int> TEmulatorSession::WaitForExit(std::chrono::milliseconds timeout) const {

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "emulators/process.h"
 #include "emulators/screen_picture.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 // How one emulator is started: its program and the options before the command it runs (only
 // the size; every other setting stays the emulator's default), and the locale.
@@ -49,7 +50,8 @@ class TEmulatorSession {
 
     // Starts the emulator and the program in it: the window found, the grid measured, the
     // program started. False with the reason in Failure() when a step did not happen in time.
-    bool Start();
+    // `programEnv` ("NAME=value") reaches the program through the emulator and its shell.
+    bool Start(const std::vector<std::string>& programEnv = {});
     const std::string& Failure() const { return failure_; }
 
     // The folder the program runs in, and the terminal's size in cells as `stty size` said.
@@ -65,11 +67,12 @@ class TEmulatorSession {
     template <typename Pred>
     bool WaitForPicture(Pred holds,
                         std::chrono::milliseconds timeout = std::chrono::seconds(12)) const {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        do {
-            if (const auto picture = Picture(); picture && holds(*picture)) return true;
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+        return WaitUntil(
+            [&] {
+                const auto picture = Picture();
+                return picture && holds(*picture);
+            },
+            timeout, std::chrono::milliseconds(0));
     }
 
     // Keys by their X names ("Return", "alt+p", "Home", "Delete", "Insert", "Tab"), pressed
@@ -117,7 +120,7 @@ class TEmulatorSession {
     std::string display_;
     TTempDir temp_;
     std::filesystem::path dir_;
-    TBackgroundProcess emulator_;
+    std::optional<TProcess> emulator_;
     std::string window_;
     TCellSize size_;
     TCellGrid grid_;

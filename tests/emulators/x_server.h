@@ -1,9 +1,10 @@
 // A virtual X server (Xvfb) of the test's own, on a display number that the server picks itself.
 #pragma once
 
+#include <optional>
 #include <string>
 
-#include "emulators/process.h"
+#include "support/process.h"
 
 class TXServer {
   public:
@@ -17,7 +18,7 @@ class TXServer {
     const std::string& Display() const { return display_; }
 
   private:
-    TBackgroundProcess server_;
+    std::optional<TProcess> server_;
     std::string display_;
     std::string whyNot_;
 };

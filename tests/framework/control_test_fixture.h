@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/application.h"
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 #include "framework/dialog.h"
 #include "support/pilot.h"
 

@@ -1,5 +1,5 @@
-// The critical-error prompt on the bottom row: its words and colours for each code and screen,
-// the keys that answer it, and the screen around it.
+// The critical-error prompt on the bottom row: its words and colours on each screen, the keys
+// that answer it, and the screen around it.
 #include "framework/critical_error_prompt.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace {
 
 struct TLookCase {
     const char* Name;
-    int Code;
+    const char* Message;
     int Width;
     bool Colors;
     std::string Text;
@@ -41,12 +41,12 @@ TEST_P(PromptLook, CoversTheBottomRow) {
     pilot.Then([&](TPilot& d) {
         EXPECT_TRUE(d.ShowsText(0, 24, c.Text));
         EXPECT_TRUE(d.ShowsColors(0, 24, c.Width, c.Runs));
-        // The screen above stays as it was, the cursor hidden.
+        // The screen above stays as it was; the hidden cursor rests on the message.
         EXPECT_TRUE(d.ShowsText(0, 1, "░"));
-        EXPECT_TRUE(d.CursorHidden());
+        EXPECT_TRUE(d.CursorRestsAt({1, 24}));
         d.PushKey(kbEsc);
     });
-    EXPECT_FALSE(PromptCriticalError(c.Code));
+    EXPECT_FALSE(PromptCriticalError(c.Message));
     EXPECT_TRUE(pilot.Done());
     TProgram::SetScreenDriver(nullptr);
 }
@@ -56,24 +56,24 @@ const std::string kKeys = "Enter Retry  Esc Cancel";
 const std::string kKeyColors = "4E*5 4F*8 4E*3 4F*8";
 
 INSTANTIATE_TEST_SUITE_P(
-    Codes, PromptLook,
+    Screens, PromptLook,
     ::testing::Values(
         // On 80 columns the keys take columns 56 to 78.
-        TLookCase{"ReadOnly", 0, 80, true, Pad(" File system is read-only", 56) + kKeys + " ",
-                  "4F*56 " + kKeyColors},
-        TLookCase{"NotReady", 2, 80, true, Pad(" Device is not ready", 56) + kKeys + " ",
-                  "4F*56 " + kKeyColors},
-        TLookCase{"GeneralFailure", 12, 80, true,
-                  Pad(" Input/output error on the device", 56) + kKeys + " ",
+        TLookCase{"Wide", "Disk is write-protected", 80, true,
+                  Pad(" Disk is write-protected", 56) + kKeys + " ", "4F*56 " + kKeyColors},
+        // A message as long as the room: it ends one blank column before the keys.
+        TLookCase{"MessageFillsTheRoom", "The whole room before the keys, 54 columns of it, full",
+                  80, true,
+                  " The whole room before the keys, 54 columns of it, full " + kKeys + " ",
                   "4F*56 " + kKeyColors},
         // On a narrow row the message gives way to the keys, which keep their place.
-        TLookCase{"NarrowRow", 12, 40, true, " Input/output e " + kKeys + " ",
-                  "4F*16 " + kKeyColors},
+        TLookCase{"NarrowRow", "Input/output error on the device", 40, true,
+                  " Input/output e " + kKeys + " ", "4F*16 " + kKeyColors},
         // On a row too narrow for the keys their right end stays in place.
-        TLookCase{"TinyRow", 2, 10, true, "sc Cancel ", "4E*2 4F*8"},
+        TLookCase{"TinyRow", "Device is not ready", 10, true, "sc Cancel ", "4E*2 4F*8"},
         // Black on white without colours, the key names bright.
-        TLookCase{"Monochrome", 0, 80, false, Pad(" File system is read-only", 56) + kKeys + " ",
-                  "70*56 7F*5 70*8 7F*3 70*8"}),
+        TLookCase{"Monochrome", "Disk is write-protected", 80, false,
+                  Pad(" Disk is write-protected", 56) + kKeys + " ", "70*56 7F*5 70*8 7F*3 70*8"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct TAnswerCase {
@@ -94,7 +94,7 @@ TEST_P(PromptAnswer, EnterRetriesEscCancelsOtherInputIsIgnored) {
     TApplication app;
     app.Init();
     pilot.Send(GetParam().Input);
-    EXPECT_EQ(PromptCriticalError(2), GetParam().Retry);
+    EXPECT_EQ(PromptCriticalError("Device is not ready"), GetParam().Retry);
     EXPECT_EQ(pilot.Pending(), 0u);
     // What was typed before the prompt is thrown away before it is shown.
     EXPECT_EQ(pilot.Discards(), 1);
@@ -127,7 +127,7 @@ TEST_P(PromptAnswer, GivesTheBottomRowBack) {
     app.Redraw();
     const TScreenBuffer before = pilot.Frame();
     pilot.Send(GetParam().Input);
-    EXPECT_EQ(PromptCriticalError(12), GetParam().Retry);
+    EXPECT_EQ(PromptCriticalError("Input/output error"), GetParam().Retry);
     EXPECT_TRUE(pilot.ShowsFrame(before));
     TProgram::SetScreenDriver(nullptr);
 }
@@ -145,14 +145,14 @@ TEST(Prompt, FollowsAChangeOfScreenSize) {
                     EXPECT_TRUE(d.ShowsText(49, 8, "░"));
                     d.PushKey(kbEnter);
                 }});
-    EXPECT_TRUE(PromptCriticalError(2));
+    EXPECT_TRUE(PromptCriticalError("Device is not ready"));
     EXPECT_TRUE(pilot.Done());
     TProgram::SetScreenDriver(nullptr);
 }
 
 TEST(Prompt, WithoutAScreenCancels) {
     TProgram::SetScreenDriver(nullptr);
-    EXPECT_FALSE(PromptCriticalError(0));
+    EXPECT_FALSE(PromptCriticalError("Device is not ready"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The program paints only what changed since the last frame. Each frame must still look exactly
-// as if the whole screen had been painted afresh: a view that changes its looks without asking
+// The program paints only what changed since the last frame. Each frame, the critical-error
+// prompt's included, is the program's own back buffer and must still look exactly as if the
+// whole screen had been painted afresh: a view that changes its looks without asking
 // for a repaint, or a repaint that misses a shadow or what lay under a moved window, shows up
 // here as a cell that differs from a whole repaint of the same moment.
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 #include "framework/button.h"
 #include "framework/commands.h"
 #include "framework/critical_error_prompt.h"
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 #include "framework/dialog.h"
 #include "framework/headless_driver.h"
 #include "framework/input_line.h"
@@ -40,6 +41,8 @@ class TPaintedApp : public TApplication {
     void InitMenuBar() override {
         TRect r = GetExtent();
         r.b.y = 1;
+        // Init() hands it to the program, which owns it from then on.
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
         MenuBar = new TMenuBar(
             r,
             NewMenu(NewSubMenu(
@@ -55,6 +58,8 @@ class TPaintedApp : public TApplication {
     void InitStatusLine() override {
         TRect r = GetExtent();
         r.a.y = r.b.y - 1;
+        // Init() hands it to the program, which owns it from then on.
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
         StatusLine = new TStatusLine(
             r, NewStatusDef(0, 0xFFFF,
                             NewStatusKey("~Alt-X~ Exit", kbAltX, cmQuit,
@@ -80,10 +85,10 @@ class TPaintedApp : public TApplication {
             Desktop->ExecView(&dialog);
         } else if (event.Message.Command == cmWindow) {
             ClearEvent(event);
-            Desktop->Insert(std::make_unique<TWindow>(TRect(30, 8, 60, 18), "Window", 1));
+            Desktop->Insert(std::make_unique<TWindow>(TRect(30, 8, 60, 18), "Window"));
         } else if (event.Message.Command == cmPrompt) {
             ClearEvent(event);
-            PromptCriticalError(0);
+            PromptCriticalError("Disk is write-protected");
         }
     }
 };
@@ -98,8 +103,11 @@ class TCheckingScreen : public THeadlessDriver {
 
     void Flush(const TScreenBuffer& frame, const TCursorState& cursor) override {
         THeadlessDriver::Flush(frame, cursor);
-        if (App == nullptr || &frame != &App->Screen()) return;  // the prompt's own frame
+        if (App == nullptr) return;
         ++Checked;
+        if (&frame != &App->Screen() && Faults.empty()) {
+            Faults = "frame " + std::to_string(Checked) + " is not the program's back buffer";
+        }
         TScreenBuffer whole;
         App->DrawWhole(whole);
         if (!Faults.empty()) return;  // the first fault tells the story

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr std::uint16_t cmOpen = 200, cmOne = 201, cmTwo = 202, cmDisabled = 203, cmHelp_ = 204,
-                        cmCut = 205, cmHidden = 206, cmZoom_ = 207;
+constexpr std::uint16_t cmOpen = 200, cmOne = 201, cmTwo = 202, cmDisabled = 203, cmHelp = 204,
+                        cmCut = 205, cmHidden = 206, cmZoom = 207;
 
 // Bar: "~F~ile" (Open with key text F3, Recent with a submenu, a disabled item), "~H~elp" with a
 // command of its own, "~E~dit". Status: two definitions, by help context.
@@ -34,20 +34,24 @@ class TTestApp : public TApplication {
                                        NewItem("~D~isabled", "", kbNoKey, cmDisabled, 12))));
         file->Items->Next->Next->Disabled = true;
         auto edit = NewMenu(NewItem("~C~ut", "", kbNoKey, cmCut, 30));
+        // Init() hands it to the program, which owns it from then on.
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
         MenuBar =
             new TMenuBar(r, NewMenu(NewSubMenu("~F~ile", 1, std::move(file),
-                                               NewItem("~H~elp", "", kbF1, cmHelp_, 2,
+                                               NewItem("~H~elp", "", kbF1, cmHelp, 2,
                                                        NewSubMenu("~E~dit", 3, std::move(edit))))));
     }
     void InitStatusLine() override {
         TRect r = GetExtent();
         r.a.y = r.b.y - 1;
+        // Init() hands it to the program, which owns it from then on.
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
         StatusLine = new TStatusLine(
             r,
             NewStatusDef(0, 9,
                          NewStatusKey("~Alt-X~ Exit", kbAltX, cmQuit,
                                       NewStatusKey("", kbF2, cmHidden,
-                                                   NewStatusKey("~F5~ Zoom", kbF5, cmZoom_))),
+                                                   NewStatusKey("~F5~ Zoom", kbF5, cmZoom))),
                          NewStatusDef(10, 0xFFFF,
                                       NewStatusKey("~F3~ Open", kbF3, cmOpen,
                                                    NewStatusKey("~Alt-X~ Exit", kbAltX, cmQuit)))));
@@ -188,7 +192,7 @@ TEST_F(Menus, ATitleWithACommandRaisesItWithoutABox) {
         d.PushKey(kbEnter);
     });
     Run();
-    EXPECT_EQ(app.commands, (std::vector<std::uint16_t>{cmHelp_, cmHelp_, cmHelp_, cmHelp_}));
+    EXPECT_EQ(app.commands, (std::vector<std::uint16_t>{cmHelp, cmHelp, cmHelp, cmHelp}));
 }
 
 TEST_F(Menus, CmMenuActivatesTheBarWithoutOpeningABox) {
@@ -226,7 +230,7 @@ TEST_F(Menus, TheStatusLineShowsTheKeysOfTheCurrentHelpContext) {
         d.PushKey(kbF5);
     });
     Run();
-    EXPECT_EQ(app.commands, (std::vector<std::uint16_t>{cmHidden, cmZoom_, cmZoom_}));
+    EXPECT_EQ(app.commands, (std::vector<std::uint16_t>{cmHidden, cmZoom, cmZoom}));
 }
 
 TEST(MenuOnANarrowScreen, TheBoxIsMovedLeftToFit) {

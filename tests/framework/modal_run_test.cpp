@@ -4,7 +4,7 @@
 
 #include "framework/application.h"
 #include "framework/commands.h"
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 #include "framework/dialog.h"
 #include "support/pilot.h"
 

@@ -11,7 +11,7 @@
 #include "framework/application.h"
 #include "framework/button.h"
 #include "framework/commands.h"
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 #include "framework/dialog.h"
 #include "framework/headless_driver.h"
 #include "framework/input_line.h"

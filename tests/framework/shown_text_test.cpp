@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "support/process.h"
 #include "support/scoped_locale.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -26,29 +28,22 @@ struct TCase {
 // A folder for compiled locales, named in LOCPATH while it lives.
 class TLocaleFolder {
   public:
-    TLocaleFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "locales-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TLocaleFolder() {
-        ::unsetenv("LOCPATH");
-        if (!path_.empty()) std::filesystem::remove_all(path_);
-    }
+    TLocaleFolder() = default;
+    ~TLocaleFolder() { ::unsetenv("LOCPATH"); }
     TLocaleFolder(const TLocaleFolder&) = delete;
     TLocaleFolder& operator=(const TLocaleFolder&) = delete;
 
     // Compiles the locale `name`; false when localedef cannot.
     bool Make(const char* name, const char* source, const char* charmap) {
-        if (path_.empty()) return false;
         const std::string command = std::string("localedef -i ") + source + " -f " + charmap + " " +
-                                    path_ + "/" + name + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return false;  // 1: warnings only
-        return ::setenv("LOCPATH", path_.c_str(), 1) == 0;
+                                    folder_.Path() + "/" + name + " >/dev/null 2>&1";
+        const int code = RunShell(command).ExitCode;
+        if (code < 0 || code > 1) return false;  // 1: warnings only
+        return ::setenv("LOCPATH", folder_.Path().c_str(), 1) == 0;
     }
 
   private:
-    std::string path_;
+    TTempDir folder_;
 };
 
 void PrintTo(const TCase& c, std::ostream* os) {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/generator_app.h"
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 #include "framework/headless_driver.h"
 #include "framework/window.h"
 #include "generator/critical_error_hook.h"

@@ -58,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The C library's conversion, under the UTF-8 locale set at the start.
         options.Text = TKeyDecoder::TText::Multibyte;
     }
+    // libFuzzer hands the input over as bytes; the decoder reads them as characters.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
     std::vector<std::size_t> cuts;

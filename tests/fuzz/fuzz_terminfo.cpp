@@ -187,6 +187,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const TSetting setting;
+    // libFuzzer hands the input over as bytes; the reader takes the entry as characters.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const bool compiled =
         input.size() >= 2 && (input.substr(0, 2) == std::string_view("\x1a\x01", 2) ||

@@ -26,7 +26,7 @@ std::string Description(int maker) {
 bool MakeAtOnce(const std::string& dir) {
     int gate[2];
     if (::pipe(gate) != 0) return false;
-    std::vector<TChild> makers;
+    std::vector<TProcess> makers;
     makers.reserve(kMakers);
     for (int m = 0; m < kMakers; ++m) {
         makers.push_back(StartChild([&, m] {
@@ -43,8 +43,8 @@ bool MakeAtOnce(const std::string& dir) {
     ::close(gate[0]);
     ::close(gate[1]);
     bool ok = true;
-    for (TChild& maker : makers) {
-        const TChildResult result = WaitChild(maker);
+    for (TProcess& maker : makers) {
+        const TProcessResult result = WaitChild(maker);
         ok = ok && result.ExitCode == 0;
     }
     return ok;

@@ -4,14 +4,11 @@
 // NAME.PAS and nothing else left in the folder. A prompt that comes back a fourth time gives up,
 // so that a retry that repeats nothing ends with the report instead of asking forever.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "generator/critical_error_hook.h"
@@ -19,9 +16,8 @@
 #include "support/child_process.h"
 #include "support/private_mounts.h"
 #include "support/source_fixture.h"
+#include "support/syscall_tracer.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,21 +31,6 @@ int g_code = -1;
 bool CountAndRetry(int code) {
     g_code = code;
     return ++g_prompts <= kPromptsBeforeGivingUp;
-}
-
-bool Traced(pid_t pid) {
-    const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
-    const std::size_t at = status.find("TracerPid:");
-    return at != std::string::npos && std::stoi(status.substr(at + 10)) != 0;
-}
-
-bool WaitUntilTraced(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Traced(pid)) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // The child marks the end of its make in the trace with a call of access() on the file.
@@ -122,11 +103,10 @@ class CriticalRetryTest : public ::testing::TestWithParam<TRetryCase> {};
 
 TEST_P(CriticalRetryTest, RetryRepeatsTheFailedOperation) {
     const TRetryCase& c = GetParam();
-    if (::access("/usr/bin/strace", X_OK) != 0) {
-        GTEST_SKIP() << "strace is not installed: nothing here can fail a system call once";
-    }
+    std::string why;
+    if (!TSyscallTracer::Available(why)) GTEST_SKIP() << why;
     if (c.Setup == MountPointOldFile) {
-        const TChildResult probe = RunInChild([] {
+        const TProcessResult probe = RunInChild([] {
             if (const std::string why = EnterPrivateMountNamespace(); !why.empty()) {
                 ChildWrite(why);
             }
@@ -144,7 +124,7 @@ TEST_P(CriticalRetryTest, RetryRepeatsTheFailedOperation) {
     // The child makes the file and then reports what the folder holds, seen from inside its
     // own mounts. strace attaches only once the set-up is done, so that none of the set-up's
     // own calls on the file is the one that fails.
-    TChild maker = StartChild([&] {
+    TProcess maker = StartChild([&] {
         ::close(go[1]);
         ::close(ready[0]);
         ::alarm(60);
@@ -167,31 +147,18 @@ TEST_P(CriticalRetryTest, RetryRepeatsTheFailedOperation) {
     });
     ::close(go[0]);
     ::close(ready[1]);
-    ASSERT_GT(maker.Pid, 0);
+    ASSERT_GT(maker.Pid(), 0);
     char set = 0;
     ASSERT_EQ(::read(ready[0], &set, 1), 1) << "the set-up did not finish";
     ::close(ready[0]);
 
-    const std::string pid = std::to_string(maker.Pid);
-    std::vector<std::string> words = {
-        "strace", "-qq",
-        "-o",     log,
-        "-e",     std::string("trace=") + c.Calls + "," + kEndMarkCalls,
-        "-e",     std::string("inject=") + c.Calls + ":error=EIO:when=1"};
-    if (c.OnlyTheFile) words.insert(words.end(), {"-P", file});
-    words.insert(words.end(), {"-p", pid});
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t tracer = -1;
-    ASSERT_EQ(::posix_spawn(&tracer, "/usr/bin/strace", nullptr, nullptr, argv.data(), environ), 0);
-    const bool traced = WaitUntilTraced(maker.Pid);
+    TSyscallTracer tracer(
+        maker.Pid(), {c.Calls, "error=EIO:when=1", c.OnlyTheFile ? file : "", log, kEndMarkCalls});
+    const bool traced = tracer.Attached();
     ASSERT_EQ(::write(go[1], "g", 1), 1);
     ::close(go[1]);
-    const TChildResult result = WaitChild(maker);
-    int status = 0;
-    ::waitpid(tracer, &status, 0);
+    const TProcessResult result = WaitChild(maker);
+    tracer.Ending();
 
     ASSERT_TRUE(traced) << "strace did not attach";
     std::string expected = "prompts 1 code 12\n";

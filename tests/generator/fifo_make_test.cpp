@@ -16,6 +16,7 @@
 #include "support/child_process.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST_P(FifoWithoutReaderTest, AsksAsForADeviceThatIsNotReady) {
     TTempDir dir;
     g_fifo = dir / "TVApp.PAS";
     ASSERT_EQ(::mkfifo(g_fifo.c_str(), 0644), 0);
-    const TChildResult result = RunInChild([&] {
+    const TProcessResult result = RunInChild([&] {
         ::alarm(20);  // a make that waits for a reader ends here instead of hanging the suite
         if (::chdir(dir.Path().c_str()) != 0) ChildFail("chdir");
         SetCriticalErrorHandler(c.Prompt);
@@ -107,21 +108,18 @@ TEST(FifoMake, ReaderThatGoesAwayIsADiskWriteErrorNotAKill) {
     }
     ::close(filler);
 
-    TChild maker = StartChild([&] {
+    TProcess maker = StartChild([&] {
         ::close(reader);  // the reader is the test's alone
         ::alarm(20);
         if (::chdir(dir.Path().c_str()) != 0) ChildFail("chdir");
         TProgramInfoRec rec;
         RunMakeProgram(rec, kYear);
     });
-    ASSERT_GT(maker.Pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!InWrite(maker.Pid) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    const bool waiting = InWrite(maker.Pid);
+    ASSERT_GT(maker.Pid(), 0);
+    const bool waiting = WaitUntil([&] { return InWrite(maker.Pid()); }, std::chrono::seconds(10),
+                                   std::chrono::milliseconds(2));
     ::close(reader);  // the reader goes away
-    const TChildResult result = WaitChild(maker);
+    const TProcessResult result = WaitChild(maker);
     ASSERT_TRUE(waiting) << "the make never came to its first write";
     EXPECT_EQ(result.Signal, 0) << "killed by signal " << result.Signal;
     EXPECT_EQ(result.Output, "Runtime error 101 at 0002:000B.\r\n");

@@ -4,8 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-TChild StartFifoReader(const std::string& fifo) {
-    TChild reader = StartChild([&] {
+TProcess StartFifoReader(const std::string& fifo) {
+    TProcess reader = StartChild([&] {
         ::alarm(30);  // never hang the suite if no writer comes
         // Opened without waiting, so that a writer that opens without waiting finds a reader.
         const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -23,6 +23,6 @@ TChild StartFifoReader(const std::string& fifo) {
         }
         ChildWrite(text);
     });
-    ReadChildLine(reader);
+    reader.ReadStdoutLine();
     return reader;
 }

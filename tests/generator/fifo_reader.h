@@ -8,4 +8,4 @@
 
 // Starts the reader and returns once it has the FIFO open (its "ready" line is read). Its
 // output is then all it read; WaitChild collects it.
-TChild StartFifoReader(const std::string& fifo);
+TProcess StartFifoReader(const std::string& fifo);

@@ -67,7 +67,7 @@ class LockedFileTest : public ::testing::TestWithParam<TLockCase> {};
 TEST_P(LockedFileTest, WaitsABoundedTime) {
     const TLockCase& c = GetParam();
     if (c.Setup == MountPoint) {
-        const TChildResult probe = RunInChild([] {
+        const TProcessResult probe = RunInChild([] {
             if (const std::string why = EnterPrivateMountNamespace(); !why.empty()) {
                 ChildWrite(why);
             }
@@ -78,7 +78,7 @@ TEST_P(LockedFileTest, WaitsABoundedTime) {
     ASSERT_TRUE(WriteFile(dir / "TVApp.PAS", kOldText));
     // The child sets the folder up, takes the lock in a grandchild of its own (inside the same
     // mounts), makes, and says what the files hold then.
-    const TChildResult result = RunInChild([&] {
+    const TProcessResult result = RunInChild([&] {
         ::alarm(60);  // a make that waits for ever ends with SIGALRM
         c.Setup(dir.Path());
         int ready[2];

@@ -50,7 +50,7 @@ TEST_P(LongPathMakeTest, WritesTheFile) {
     ASSERT_EQ(::mkdir((dir / "work").c_str(), 0755), 0);
     ASSERT_EQ(::symlink(target.c_str(), (dir / "work/TVApp.PAS").c_str()), 0);
 
-    const TChildResult result = RunInChild([&] {
+    const TProcessResult result = RunInChild([&] {
         if (::chdir((dir / "work").c_str()) != 0) ChildFail("chdir");
         TProgramInfoRec rec;
         rec.ProgramName = "TVApp";

@@ -21,6 +21,7 @@
 #include "generator/critical_error_hook.h"
 #include "generator/make_program_run.h"
 #include "support/child_process.h"
+#include "support/nobody.h"
 #include "support/private_mounts.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr unsigned kYear = 2024;
-constexpr uid_t kNobody = 65534;
 const std::string kOldText = "old text\r\n";
 
 std::string Report(int number, unsigned segment, unsigned offset) {
@@ -77,6 +77,8 @@ void SocketOfThatName(const std::string& dir) {
     const std::string path = dir + "/TVApp.PAS";
     if (fd < 0 || path.size() >= sizeof address.sun_path) ChildFail("socket");
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    // The socket interface takes every kind of address as a sockaddr.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ChildFail("bind");
     }
@@ -273,7 +275,7 @@ struct TFailureCase {
 // What one run left behind, as seen from inside its mount.
 struct TOutcome {
     std::string Skip;
-    TChildResult Make;
+    TProcessResult Make;
     std::vector<std::string> Files;
     std::string TVAppPas;
 };
@@ -303,7 +305,7 @@ void SkipCase(const std::string& why) {
 // The case runs in a child that owns the mount (if any) and looks at the folder after the
 // make, which runs in a grandchild; the child sends back what it saw.
 TOutcome RunCase(const TFailureCase& c, const std::string& dir) {
-    const TChildResult outer = RunInChild([&] {
+    const TProcessResult outer = RunInChild([&] {
         if (c.Mount != TMount::None) {
             const std::string why = MountPrivateTmpfs(dir, MountOptions(c.Mount));
             if (!why.empty()) {
@@ -317,7 +319,7 @@ TOutcome RunCase(const TFailureCase& c, const std::string& dir) {
             ChildFail("remount read-only");
         }
         g_mount_point = dir;
-        const TChildResult make = RunInChild([&] {
+        const TProcessResult make = RunInChild([&] {
             if (::chdir(dir.c_str()) != 0) ChildFail("chdir");
             c.Limit();
             TProgramInfoRec rec;

@@ -12,18 +12,18 @@
 
 #include "fifo_reader.h"
 #include "support/child_process.h"
+#include "support/nobody.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 constexpr unsigned kYear = 2024;
-constexpr uid_t kNobody = 65534;
 
 // Makes `name` in `dir` in a child (so that only the child changes its working directory) and
 // returns what the child printed: the three fields of the record after the make.
-TChildResult MakeIn(const std::string& dir, const std::string& name,
-                    const std::string& description = "", const std::string& author = "") {
+TProcessResult MakeIn(const std::string& dir, const std::string& name,
+                      const std::string& description = "", const std::string& author = "") {
     return RunInChild([&] {
         if (::chdir(dir.c_str()) != 0) ChildFail("chdir");
         TProgramInfoRec rec;
@@ -55,7 +55,7 @@ void DropToNobody() {
 
 TEST(MakeProgramRun, EmptyNameAndDescriptionTakeTheDefaultsAndKeepThem) {
     TTempDir dir;
-    const TChildResult result = MakeIn(dir.Path(), "");
+    const TProcessResult result = MakeIn(dir.Path(), "");
     EXPECT_EQ(result.ExitCode, 0) << result.Output;
     EXPECT_EQ(result.Output, "TVApp|Turbo Vision Application|\n");
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"TVApp.PAS"});
@@ -64,7 +64,7 @@ TEST(MakeProgramRun, EmptyNameAndDescriptionTakeTheDefaultsAndKeepThem) {
 
 TEST(MakeProgramRun, TypedTextsAreUsedAsTheyStand) {
     TTempDir dir;
-    const TChildResult result =
+    const TProcessResult result =
         MakeIn(dir.Path(), "Program", "Program Description", "Authors Name");
     EXPECT_EQ(result.ExitCode, 0) << result.Output;
     EXPECT_EQ(result.Output, "Program|Program Description|Authors Name\n");
@@ -77,7 +77,7 @@ TEST(MakeProgramRun, TypedTextsAreUsedAsTheyStand) {
 TEST(MakeProgramRun, NameWithAFolderLandsInThatFolder) {
     TTempDir dir;
     ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
-    const TChildResult result = MakeIn(dir.Path(), "sub/Ab");
+    const TProcessResult result = MakeIn(dir.Path(), "sub/Ab");
     EXPECT_EQ(result.ExitCode, 0) << result.Output;
     EXPECT_EQ(ListDir(dir / "sub"), std::vector<std::string>{"Ab.PAS"});
     EXPECT_EQ(ReadFile(dir / "sub/Ab.PAS"),
@@ -91,7 +91,7 @@ TEST(MakeProgramRun, ExistingFileIsReplacedWholeAndKeepsItsPermissionBits) {
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     for (int make = 1; make <= 2; ++make) {
         SCOPED_TRACE(make);
-        const TChildResult result = MakeIn(dir.Path(), "TVApp");
+        const TProcessResult result = MakeIn(dir.Path(), "TVApp");
         EXPECT_EQ(result.ExitCode, 0) << result.Output;
         EXPECT_EQ(ReadFile(target), FixtureText());
         EXPECT_EQ(ModeOf(target), 0640u);
@@ -102,7 +102,7 @@ TEST(MakeProgramRun, ExistingFileIsReplacedWholeAndKeepsItsPermissionBits) {
 TEST(MakeProgramRun, NewFileTakesTheUmask) {
     for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
         TTempDir dir;
-        const TChildResult result = RunInChild([&] {
+        const TProcessResult result = RunInChild([&] {
             ::umask(mask);
             if (::chdir(dir.Path().c_str()) != 0) ChildFail("chdir");
             TProgramInfoRec rec;
@@ -138,7 +138,7 @@ TEST_P(MakeThroughLinkTest, WritesTheLinksTarget) {
     if (link.front() == '@') link = dir.Path() + link.substr(1);
     ASSERT_EQ(::symlink(link.c_str(), (dir / "TVApp.PAS").c_str()), 0);
 
-    const TChildResult result = MakeIn(dir.Path(), "TVApp");
+    const TProcessResult result = MakeIn(dir.Path(), "TVApp");
     EXPECT_EQ(result.ExitCode, 0) << result.Output;
     struct stat st {};
     ASSERT_EQ(::lstat((dir / "TVApp.PAS").c_str(), &st), 0);
@@ -164,7 +164,7 @@ TEST(MakeProgramRun, FolderThatTakesNoNewFileGetsTheExistingFileWrittenInPlace) 
     ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
     const ino_t inode = InodeOf(target);
-    const TChildResult result = RunInChild([&] {
+    const TProcessResult result = RunInChild([&] {
         DropToNobody();
         if (::chdir(dir.Path().c_str()) != 0) ChildFail("chdir");
         TProgramInfoRec rec;
@@ -181,7 +181,7 @@ TEST(MakeProgramRun, FileWithSeveralNamesIsWrittenThroughAllOfThem) {
     const std::string target = dir / "TVApp.PAS";
     ASSERT_TRUE(WriteFile(target, "old\r\n"));
     ASSERT_EQ(::link(target.c_str(), (dir / "other").c_str()), 0);
-    const TChildResult result = MakeIn(dir.Path(), "TVApp");
+    const TProcessResult result = MakeIn(dir.Path(), "TVApp");
     EXPECT_EQ(result.ExitCode, 0) << result.Output;
     EXPECT_EQ(ReadFile(target), FixtureText());
     EXPECT_EQ(ReadFile(dir / "other"), FixtureText());
@@ -192,9 +192,9 @@ TEST(MakeProgramRun, FifoOfThatNameIsWrittenStraightThrough) {
     TTempDir dir;
     const std::string fifo = dir / "TVApp.PAS";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    TChild reader = StartFifoReader(fifo);
-    const TChildResult maker = MakeIn(dir.Path(), "TVApp");
-    const TChildResult read = WaitChild(reader);
+    TProcess reader = StartFifoReader(fifo);
+    const TProcessResult maker = MakeIn(dir.Path(), "TVApp");
+    const TProcessResult read = WaitChild(reader);
     EXPECT_EQ(maker.ExitCode, 0) << maker.Output;
     EXPECT_EQ(read.Output, FixtureText());
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"TVApp.PAS"});
@@ -203,7 +203,7 @@ TEST(MakeProgramRun, FifoOfThatNameIsWrittenStraightThrough) {
 TEST(MakeProgramRun, DeviceOfThatNameIsWrittenStraightThrough) {
     TTempDir dir;
     ASSERT_EQ(::symlink("/dev/null", (dir / "TVApp.PAS").c_str()), 0);
-    const TChildResult result = MakeIn(dir.Path(), "TVApp");
+    const TProcessResult result = MakeIn(dir.Path(), "TVApp");
     EXPECT_EQ(result.ExitCode, 0) << result.Output;
     for (const std::string& name : ListDir("/dev")) {
         EXPECT_NE(name.rfind(".null.", 0), 0u) << "a temporary file beside the device: " << name;

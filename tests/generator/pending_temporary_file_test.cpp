@@ -7,26 +7,23 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "generator/make_program_run.h"
 #include "shared/run_error.h"
 #include "support/child_process.h"
 #include "support/source_fixture.h"
+#include "support/syscall_hold.h"
+#include "support/syscall_tracer.h"
 #include "support/temp_dir.h"
 #include "support/unnamed_files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,23 +34,6 @@ const std::string kOldText = "old text\r\n";
 void RemoveAndEnd(int) {
     RemovePendingTemporaryFile();
     ::_exit(kHandled);
-}
-
-bool Traced(pid_t pid) {
-    const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
-    const std::size_t at = status.find("TracerPid:");
-    return at != std::string::npos && std::stoi(status.substr(at + 10)) != 0;
-}
-
-// Waits for `done`, checking every few milliseconds, at most ten seconds.
-template <class Condition>
-bool WaitFor(Condition done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // What the signal is set to when the make starts.
@@ -79,38 +59,17 @@ void PrintTo(const TSignalCase& c, std::ostream* os) {
     *os << CaseName(c);
 }
 
-// Starts strace on `pid`, tracing fsync and acting on it as `inject` says; the tracer's pid, or
-// -1. Returns once the tracer traces `pid` (or gave up after ten seconds: see Traced).
-pid_t StartTracer(pid_t pid, const std::string& inject) {
-    std::vector<std::string> words = {"strace", "-qq",
-                                      "-o",     "/dev/null",
-                                      "-e",     "trace=fsync",
-                                      "-e",     "inject=fsync:" + inject,
-                                      "-p",     std::to_string(pid)};
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t tracer = -1;
-    if (::posix_spawn(&tracer, "/usr/bin/strace", nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
-    }
-    WaitFor([&] { return Traced(pid); });
-    return tracer;
-}
-
 class PendingTemporaryFileTest : public ::testing::TestWithParam<TSignalCase> {};
 
 TEST_P(PendingTemporaryFileTest, SignalMidMakeLeavesNoTemporaryFile) {
     const TSignalCase c = GetParam();
-    if (::access("/usr/bin/strace", X_OK) != 0) {
-        GTEST_SKIP() << "strace is not installed: nothing here can hold the make in its sync";
-    }
+    std::string why;
+    if (!TSyscallHold::Available(why)) GTEST_SKIP() << why;
     TTempDir dir;
     ASSERT_TRUE(WriteFile(dir / "TVApp.PAS", kOldText));
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
-    TChild maker = StartChild([&] {
+    TProcess maker = StartChild([&] {
         ::close(go[1]);
         ::alarm(60);
         const rlimit noCore{0, 0};  // SIGQUIT would leave a core file in the folder
@@ -131,22 +90,20 @@ TEST_P(PendingTemporaryFileTest, SignalMidMakeLeavesNoTemporaryFile) {
         RunMakeProgram(rec, kYear);
     });
     ::close(go[0]);
-    ASSERT_GT(maker.Pid, 0);
+    ASSERT_GT(maker.Pid(), 0);
 
-    // strace holds each fsync of the maker for three seconds: the signal comes while the text
-    // is written or synced, before the rename.
-    const pid_t tracer = StartTracer(maker.Pid, "delay_enter=3000000");
-    ASSERT_GT(tracer, 0);
-    const bool traced = Traced(maker.Pid);
+    // strace holds the maker once its text is written and synced, before the rename; the
+    // signal comes then, and the maker goes on when the hold lets it.
+    TSyscallHold hold(maker.Pid());
+    const bool traced = hold.Attached();
 
     ASSERT_EQ(::write(go[1], "g", 1), 1);
     ::close(go[1]);
     const bool pending =
-        traced && WaitFor([&] { return HoldsUnfinishedFile(maker.Pid, dir.Path(), "TVApp.PAS"); });
-    ::kill(maker.Pid, c.Signal);
-    const TChildResult result = WaitChild(maker);
-    int status = 0;
-    ::waitpid(tracer, &status, 0);
+        traced && hold.Held() && HoldsUnfinishedFile(maker.Pid(), dir.Path(), "TVApp.PAS");
+    ::kill(maker.Pid(), c.Signal);
+    hold.Release();
+    const TProcessResult result = WaitChild(maker);
 
     ASSERT_TRUE(traced) << "strace did not attach";
     ASSERT_TRUE(pending) << "no temporary file showed";
@@ -197,9 +154,8 @@ class KilledMakeTest : public ::testing::TestWithParam<TKillCase> {};
 
 TEST_P(KilledMakeTest, LeavesTheFolderAsItWas) {
     const TKillCase& c = GetParam();
-    if (::access("/usr/bin/strace", X_OK) != 0) {
-        GTEST_SKIP() << "strace is not installed: nothing here can kill the make in its sync";
-    }
+    std::string why;
+    if (!TSyscallTracer::Available(why)) GTEST_SKIP() << why;
     TTempDir dir;
     const int probe = ::open(dir.Path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (probe < 0) {
@@ -212,7 +168,7 @@ TEST_P(KilledMakeTest, LeavesTheFolderAsItWas) {
     }
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
-    TChild maker = StartChild([&] {
+    TProcess maker = StartChild([&] {
         ::close(go[1]);
         ::alarm(60);
         char ch = 0;
@@ -222,16 +178,13 @@ TEST_P(KilledMakeTest, LeavesTheFolderAsItWas) {
         RunMakeProgram(rec, kYear);
     });
     ::close(go[0]);
-    ASSERT_GT(maker.Pid, 0);
+    ASSERT_GT(maker.Pid(), 0);
     // strace sends SIGKILL as the maker enters its fsync: the whole text is written by then.
-    const pid_t tracer = StartTracer(maker.Pid, "signal=SIGKILL");
-    ASSERT_GT(tracer, 0);
-    const bool traced = Traced(maker.Pid);
+    const TSyscallTracer tracer(maker.Pid(), {"fsync", "signal=SIGKILL", "", "/dev/null", ""});
+    const bool traced = tracer.Attached();
     ASSERT_EQ(::write(go[1], "g", 1), 1);
     ::close(go[1]);
-    const TChildResult result = WaitChild(maker);
-    int status = 0;
-    ::waitpid(tracer, &status, 0);
+    const TProcessResult result = WaitChild(maker);
 
     ASSERT_TRUE(traced) << "strace did not attach";
     EXPECT_EQ(result.Signal, SIGKILL) << "exit " << result.ExitCode << ": " << result.Output;
@@ -284,7 +237,7 @@ TEST(PendingTemporaryFile, MakePutsTheDispositionsBack) {
         SCOPED_TRACE(end.Label);
         TTempDir dir;
         ASSERT_EQ(::mkdir((dir / "Folder.PAS").c_str(), 0755), 0);
-        const TChildResult result = RunInChild([&] {
+        const TProcessResult result = RunInChild([&] {
             if (::chdir(dir.Path().c_str()) != 0) ChildFail("chdir");
             SetDispositions();
             WriteDispositions();
@@ -303,7 +256,7 @@ TEST(PendingTemporaryFile, MakePutsTheDispositionsBack) {
 TEST(PendingTemporaryFile, NothingPendingRemovesNothing) {
     TTempDir dir;
     ASSERT_TRUE(WriteFile(dir / "TVApp.PAS", kOldText));
-    const TChildResult result = RunInChild([&] {
+    const TProcessResult result = RunInChild([&] {
         if (::chdir(dir.Path().c_str()) != 0) ChildFail("chdir");
         TProgramInfoRec rec;
         rec.ProgramName = "Other";

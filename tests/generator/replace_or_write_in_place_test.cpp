@@ -22,6 +22,7 @@
 
 #include "generator/make_program_run.h"
 #include "support/child_process.h"
+#include "support/nobody.h"
 #include "support/private_mounts.h"
 #include "support/source_fixture.h"
 #include "support/temp_dir.h"
@@ -32,7 +33,6 @@ constexpr uid_t kOwner = 1001;      // the usual owner of the file
 constexpr uid_t kColleague = 1002;  // in the owner's team
 constexpr gid_t kTeam = 1234;       // the team's group
 constexpr uid_t kStranger = 12345;  // no relation to the file
-constexpr uid_t kNobody = 65534;
 const std::string kOldText = "old text\r\n";
 
 using TAttributes = std::vector<std::pair<std::string, std::string>>;
@@ -241,7 +241,7 @@ std::string Expected(const TKeepCase& c) {
 
 // Runs the case in a child and describes what it left in the same form as Expected.
 std::string Observe(const TKeepCase& c, const std::string& dir) {
-    const TChildResult outer = RunInChild([&] {
+    const TProcessResult outer = RunInChild([&] {
         if (c.PrivateMounts) {
             if (const std::string why = EnterPrivateMountNamespace(); !why.empty()) {
                 ChildWrite("skip: " + why);
@@ -252,7 +252,7 @@ std::string Observe(const TKeepCase& c, const std::string& dir) {
         const std::string watched = dir + "/" + c.Watched;
         struct stat before {};
         if (::stat(watched.c_str(), &before) != 0) ChildFail("stat before");
-        const TChildResult make = RunInChild([&] {
+        const TProcessResult make = RunInChild([&] {
             if (::setgroups(c.Maker.Groups.size(), c.Maker.Groups.data()) != 0 ||
                 ::setgid(c.Maker.Gid) != 0 || ::setuid(c.Maker.Uid) != 0) {
                 ChildFail("become the maker");

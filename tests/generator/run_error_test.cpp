@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/address_space.h"
 #include "support/child_process.h"
 
 namespace {
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TReportCase{0, {0xABCD, 0xEF09}, "Runtime error 000 at ABCD:EF09.\r\n"}));
 
 TEST(RunError, WritesTheReportAndExitsWithTheNumber) {
-    const TChildResult result = RunInChild([] { RunError(101, TErrorPlace{0x0003, 0x00B4}); });
+    const TProcessResult result = RunInChild([] { RunError(101, TErrorPlace{0x0003, 0x00B4}); });
     EXPECT_EQ(result.Output, "Runtime error 101 at 0003:00B4.\r\n");
     EXPECT_EQ(result.ExitCode, 101);
 }
@@ -116,30 +117,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "12"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 TEST(RunError, ExhaustedHeapEndsWith203) {
     if (kAddressSanitizer) {
         GTEST_SKIP() << "AddressSanitizer reserves the address space and ends a failed "
                         "allocation itself, so the heap cannot run out here";
     }
-    const TChildResult result = RunInChild([] {
+    const TProcessResult result = RunInChild([] {
         InstallHeapErrorHandler();
-        const rlimit limit{512u << 20, 512u << 20};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) ChildFail("RLIMIT_AS");
+        if (!CapAddressSpace(512u << 20)) ChildFail("RLIMIT_AS");
         std::vector<std::unique_ptr<char[]>> blocks;
         blocks.reserve(1024);
-        for (int i = 0; i < 1024; ++i) blocks.emplace_back(new char[16u << 20]);
+        for (int i = 0; i < 1024; ++i)
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(16u << 20));
         ChildWrite("the heap did not run out\n");
     });
     EXPECT_EQ(result.Output, "Runtime error 203 at 00CB:0000.\r\n");

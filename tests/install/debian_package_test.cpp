@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
-#include "install/shell_command.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -18,38 +20,34 @@ class DebianPackage : public ::testing::Test {
   protected:
     // One package for all the tests here, built into a temporary folder.
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/skelwright-deb-XXXXXX";
-        if (!mkdtemp(pattern)) return;
-        dir_ = new fs::path(pattern);
+        temp_.emplace();
+        dir_ = fs::path(temp_->Path());
         const std::string command = "cd " + ShellQuote(SKELWRIGHT_BUILD_DIR) +
                                     " && cpack -G DEB -B " + ShellQuote(dir_->string()) + " >" +
                                     ShellQuote((*dir_ / "cpack.log").string()) + " 2>&1 && ls " +
                                     ShellQuote(dir_->string()) + "/*.deb";
-        const TCommandResult made = RunShell(command);
+        const TProcessResult made = RunShell(command);
         if (made.ExitCode == 0) {
-            package_ = new std::string(made.Output.substr(0, made.Output.find('\n')));
+            package_ = made.Output.substr(0, made.Output.find('\n'));
         }
     }
     static void TearDownTestSuite() {
-        if (dir_) fs::remove_all(*dir_);
-        delete dir_;
-        delete package_;
-        dir_ = nullptr;
-        package_ = nullptr;
+        dir_.reset();
+        temp_.reset();
+        package_.reset();
     }
-    void SetUp() override { ASSERT_NE(package_, nullptr) << "cpack failed; see its log above"; }
+    void SetUp() override { ASSERT_TRUE(package_) << "cpack failed; see its log above"; }
     static std::string Field(const std::string& name) {
-        const TCommandResult r =
+        const TProcessResult r =
             RunShell("dpkg-deb -f " + ShellQuote(*package_) + " " + ShellQuote(name));
         return r.Output.substr(0, r.Output.find('\n'));
     }
 
-    static fs::path* dir_;
-    static std::string* package_;
+    // Set up once for the suite; static so that every test of it finds them.
+    inline static std::optional<TTempDir> temp_;
+    inline static std::optional<fs::path> dir_;
+    inline static std::optional<std::string> package_;
 };
-
-fs::path* DebianPackage::dir_ = nullptr;
-std::string* DebianPackage::package_ = nullptr;
 
 TEST_F(DebianPackage, NamedAfterTheProgramItsVersionAndTheMachine) {
     const std::string arch = RunShell("dpkg --print-architecture").Output;
@@ -64,7 +62,7 @@ TEST_F(DebianPackage, UnpackedIntoATemporaryRootTheProgramRuns) {
     ASSERT_EQ(
         RunShell("dpkg-deb -x " + ShellQuote(*package_) + " " + ShellQuote(root.string())).ExitCode,
         0);
-    const TCommandResult version =
+    const TProcessResult version =
         RunShell(ShellQuote((root / "usr/bin/skelwright").string()) + " --version");
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(version.Output, "skelwright 1.0\n");
@@ -77,12 +75,12 @@ TEST_F(DebianPackage, UnpackedIntoATemporaryRootTheProgramRuns) {
               "./usr/share/doc/skelwright/copyright\n"
               "./usr/share/lintian/overrides/skelwright\n"
               "./usr/share/man/man1/skelwright.1.gz\n");
-    const TCommandResult page =
+    const TProcessResult page =
         RunShell("gzip -dc " + ShellQuote((root / "usr/share/man/man1/skelwright.1.gz").string()));
     EXPECT_EQ(page.ExitCode, 0);
     EXPECT_NE(page.Output.find(".SH OPTIONS"), std::string::npos);
     // The licence in the machine-readable form: MIT, which Debian names Expat.
-    const TCommandResult copyright =
+    const TProcessResult copyright =
         RunShell("cat " + ShellQuote((root / "usr/share/doc/skelwright/copyright").string()));
     EXPECT_NE(copyright.Output.find("\nFiles: *\nCopyright: 2026 the Skelwright developers\n"
                                     "License: Expat\n"),
@@ -115,7 +113,7 @@ TEST_F(DebianPackage, LintianFindsNoError) {
     if (RunShell("command -v lintian >/dev/null").ExitCode != 0) {
         GTEST_SKIP() << "lintian is not installed (scripts/install-deps installs it)";
     }
-    const TCommandResult lint =
+    const TProcessResult lint =
         RunShell("lintian --fail-on error " + ShellQuote(*package_) + " 2>/dev/null");
     EXPECT_EQ(lint.ExitCode, 0) << lint.Output;
 }

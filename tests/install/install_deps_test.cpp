@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "install/shell_command.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -123,7 +123,7 @@ TEST_P(InstallDepsInstall, InstallsWhatIsMissingAndNamesWhatIsUnknown) {
     ASSERT_TRUE(WriteFile(dir / "known-after-update", knownAfter));
     ASSERT_TRUE(WriteFile(dir / "log", ""));
 
-    const TCommandResult run =
+    const TProcessResult run =
         RunShell("STANDIN=" + ShellQuote(dir.Path()) + " STANDIN_UID=" + std::to_string(c.Uid) +
                  " PATH=" + ShellQuote(dir / "bin") + ":\"$PATH\" SKELWRIGHT_APT_WAIT=0" +
                  " SKELWRIGHT_APT_LOCKS=" + ShellQuote(dir / "no-lock") + " " +
@@ -240,7 +240,7 @@ TEST(InstallDepsList, TheProgramNeedsAPartOfTheWholeListAndNoVersionedName) {
     EXPECT_NE(RunShell(ShellQuote(kScript) + " --list nonsense 2>/dev/null").ExitCode, 0);
 }
 
-TCommandResult WaitForLocks(const std::string& locks) {
+TProcessResult WaitForLocks(const std::string& locks) {
     return RunShell("SKELWRIGHT_APT_WAIT=0 SKELWRIGHT_APT_LOCKS=" + ShellQuote(locks) + " " +
                     ShellQuote(kScript) + " --wait 2>&1");
 }
@@ -260,7 +260,7 @@ TEST(InstallDeps, WaitsForAHeldLockAndGoesOnOnceItIsFree) {
     lock.l_whence = SEEK_SET;
     ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
 
-    const TCommandResult busy = WaitForLocks(locks);
+    const TProcessResult busy = WaitForLocks(locks);
     EXPECT_EQ(busy.ExitCode, 1);
     EXPECT_NE(
         busy.Output.find("Waiting for the package manager (process " + std::to_string(::getpid())),
@@ -272,7 +272,7 @@ TEST(InstallDeps, WaitsForAHeldLockAndGoesOnOnceItIsFree) {
         << busy.Output;
 
     ::close(fd);  // lets the lock go
-    const TCommandResult free = WaitForLocks(locks);
+    const TProcessResult free = WaitForLocks(locks);
     EXPECT_EQ(free.ExitCode, 0);
     EXPECT_EQ(free.Output, "");
 }

@@ -10,27 +10,19 @@
 #include <sstream>
 #include <string>
 
-#include "install/shell_command.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 TEST(Install, PutsTheProgramAndItsManualPageUnderThePrefix) {
-    char pattern[] = "/tmp/skelwright-install-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path prefix = pattern;
+    const TTempDir temp;
+    const fs::path prefix = temp.Path();
     const std::string command = std::string("cmake --install '") + SKELWRIGHT_BUILD_DIR +
                                 "' --prefix '" + prefix.string() + "' >/dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    ASSERT_EQ(RunShell(command).ExitCode, 0) << command;
 
     const fs::path program = prefix / "bin" / "skelwright";
     ASSERT_TRUE(fs::exists(program));
@@ -43,14 +35,12 @@ TEST(Install, PutsTheProgramAndItsManualPageUnderThePrefix) {
     for (const char* part : {".SH KEYS", ".SH OUTPUT FILE", ".SH EXIT STATUS", "Runtime error"}) {
         EXPECT_NE(page.find(part), std::string::npos) << part;
     }
-    fs::remove_all(prefix);
 }
 
 TEST(Install, StrippedProgramRunsAndTheManualPageDocumentsTheOptions) {
-    char pattern[] = "/tmp/skelwright-install-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path prefix = pattern;
-    const TCommandResult install =
+    const TTempDir temp;
+    const fs::path prefix = temp.Path();
+    const TProcessResult install =
         RunShell("cmake --install " + ShellQuote(SKELWRIGHT_BUILD_DIR) + " --strip --prefix " +
                  ShellQuote(prefix.string()) + " >/dev/null");
     ASSERT_EQ(install.ExitCode, 0);
@@ -59,7 +49,7 @@ TEST(Install, StrippedProgramRunsAndTheManualPageDocumentsTheOptions) {
     EXPECT_EQ(RunShell("readelf -S " + ShellQuote(program) + " | grep -c '\\.debug_'").Output,
               "0\n");
     EXPECT_LT(fs::file_size(program), fs::file_size(SKELWRIGHT_BINARY));
-    const TCommandResult version = RunShell(ShellQuote(program) + " --version");
+    const TProcessResult version = RunShell(ShellQuote(program) + " --version");
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(version.Output, "skelwright 1.0\n");
 
@@ -71,7 +61,6 @@ TEST(Install, StrippedProgramRunsAndTheManualPageDocumentsTheOptions) {
         EXPECT_NE(page.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(page.find("README"), std::string::npos) << "the README is not installed";
-    fs::remove_all(prefix);
 }
 
 }  // namespace

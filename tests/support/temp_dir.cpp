@@ -12,7 +12,7 @@
 namespace fs = std::filesystem;
 
 TTempDir::TTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "skelwright-generator-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "skelwright-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }

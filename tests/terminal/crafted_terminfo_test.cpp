@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "framework/terminal/terminal_driver.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
-#include "terminal/pty_child.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void PrintTo(const CraftedCase& c, std::ostream* out) {
 }
 
 bool TicAvailable() {
-    return std::system("command -v tic >/dev/null 2>&1") == 0;
+    return RunShell("command -v tic >/dev/null 2>&1").ExitCode == 0;
 }
 
 // The entry's terminal type (the case's name in lower case), compiled into `dir`.
@@ -52,7 +52,7 @@ std::string CompileEntry(const TTempDir& dir, const CraftedCase& c) {
     }
     const std::string command =
         "tic -x -o '" + dir / "db" + "' '" + source + "' >'" + dir / "tic.log" + "' 2>&1";
-    if (std::system(command.c_str()) != 0) {
+    if (RunShell(command).ExitCode != 0) {
         ADD_FAILURE() << "tic refused " << c.Capabilities << ": " << ReadFile(dir / "tic.log");
         return {};
     }
@@ -92,7 +92,7 @@ TEST_P(CraftedTerminfo, DrawsOrSaysWhyNeverCrashes) {
     if (c.DamagedNames) {
         ASSERT_TRUE(DamageExtendedNames(dir / ("db/" + type.substr(0, 1) + "/" + type)));
     }
-    TPtyChild child({40, 5, {{"TERM", type}, {"TERMINFO", dir / "db"}, {"LC_ALL", "C.UTF-8"}}}, [] {
+    TProcess child({40, 5, {{"TERM", type}, {"TERMINFO", dir / "db"}, {"LC_ALL", "C.UTF-8"}}}, [] {
         std::string error;
         auto driver = TTerminalDriver::Open(error);
         if (!driver) {
@@ -107,7 +107,7 @@ TEST_P(CraftedTerminfo, DrawsOrSaysWhyNeverCrashes) {
         driver->Flush(frame, {{12, 2}, true});
         return 0;
     });
-    const int status = child.Wait();
+    const int status = child.Wait().Status;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     if (c.Refusal == nullptr) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << child.Stdout();

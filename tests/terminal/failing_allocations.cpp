@@ -19,8 +19,9 @@ bool MaySucceed() {
 
 }  // namespace
 
-// The replaced allocation functions sit on the C heap themselves, as the library's do.
-// NOLINTBEGIN(cppcoreguidelines-no-malloc)
+// The replaced allocation functions sit on the C heap themselves, as the library's do, and hand
+// out and take back raw blocks: that is what they are for.
+// NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
 
 void FailAllocationsAfter(long succeeding) {
     allocationsLeft.store(succeeding);
@@ -79,4 +80,4 @@ void operator delete(void* block, std::size_t /*size*/) noexcept {
     std::free(block);
 }
 
-// NOLINTEND(cppcoreguidelines-no-malloc)
+// NOLINTEND(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)

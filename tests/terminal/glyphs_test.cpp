@@ -8,6 +8,7 @@
 #include "framework/cp437.h"
 #include "framework/terminal/glyph_fallback.h"
 #include "framework/terminal/terminal_codes.h"
+#include "support/scoped_locale.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST(Glyphs, BlocksWithoutAGlyphStayVisibleAsBlanksInTheirColour) {
         SCOPED_TRACE(int{c.Byte});
         TTerminalTraits traits;
         traits.Utf8 = c.Kind == TKind::Unicode;
-        std::setlocale(LC_CTYPE, traits.Utf8 ? "C.UTF-8" : "C");
+        const TScopedLocale locale(traits.Utf8 ? "C.UTF-8" : "C");
         if (c.Kind == TKind::LineDrawing) {
             for (const char ch : std::string("`afgijklmnopqrstuvwxyz{|}~")) {
                 traits.AcsMap[static_cast<unsigned char>(ch)] = ch;
@@ -108,7 +109,6 @@ TEST(Glyphs, BlocksWithoutAGlyphStayVisibleAsBlanksInTheirColour) {
         EXPECT_EQ(glyph.LineDrawing, c.LineDrawing);
         EXPECT_EQ(glyph.BlankInForeground, c.BlankInForeground);
     }
-    std::setlocale(LC_CTYPE, "C");
 }
 
 }  // namespace

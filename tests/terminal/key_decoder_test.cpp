@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/process.h"
+#include "support/scoped_locale.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -538,14 +540,14 @@ TEST_P(KeyDecoderLocale, ReadsHighBytesAsTheLocalesText) {
     if (c.Source != nullptr) {
         const std::string command = std::string("localedef -i ") + c.Source + " -f " + c.Charmap +
                                     " " + (dir / c.Name) + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {  // 1: warnings only
+        const int code = RunShell(command).ExitCode;
+        if (code < 0 || code > 1) {  // 1: warnings only
             GTEST_SKIP() << "localedef cannot build " << c.Name << " (package locales missing?)";
         }
         ASSERT_EQ(::setenv("LOCPATH", dir.Path().c_str(), 1), 0);
     }
-    const std::string old = std::setlocale(LC_CTYPE, nullptr);
-    ASSERT_NE(std::setlocale(LC_CTYPE, c.Name), nullptr) << c.Name;
+    const TScopedLocale locale(c.Name);
+    ASSERT_TRUE(locale.Ok()) << c.Name;
     const TKeyDecoder::TOptions options = TKeyDecoder::OptionsForLocale(25);
     // In one read and one byte per read: a character may come cut into several reads. A
     // multibyte character set is decoded under its locale, as the driver keeps it while it runs.
@@ -556,7 +558,6 @@ TEST_P(KeyDecoderLocale, ReadsHighBytesAsTheLocalesText) {
     TKeyDecoder bytewise(options);
     for (const char b : c.Typed) bytewise.Feed(std::string(1, b), 0, byByte);
     bytewise.Expire(1000, byByte);
-    std::setlocale(LC_CTYPE, old.c_str());
     ::unsetenv("LOCPATH");
 
     EXPECT_EQ(options.Text, c.Text);
@@ -711,6 +712,8 @@ std::vector<std::pair<TerminfoKey, std::string>> ReadKeys(const char* term, bool
     if (!found) return keys;
     for (const TerminfoKey& key : kTerminfoKeys) {
         const char* value = tigetstr(key.Capability);
+        // Curses answers "not a string capability" with (char *) -1.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
         if (value != nullptr && value != reinterpret_cast<char*>(-1)) keys.emplace_back(key, value);
     }
     del_curterm(cur_term);

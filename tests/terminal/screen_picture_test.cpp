@@ -14,6 +14,7 @@
 
 #include "framework/terminal/cell_writer.h"
 #include "framework/terminal/terminal_codes.h"
+#include "support/scoped_locale.h"
 #include "terminal/terminal_model.h"
 
 // Curses last: it defines macros that would clash with names above.
@@ -32,9 +33,16 @@ struct TLoadedTerminal {
     bool LastCellLeftAlone = false;
 };
 
-bool Has(const char* name) {
+// The string capability `name`, or nullptr where the entry has none or it is no string (curses
+// answers that with (char *) -1).
+const char* StringCapability(const char* name) {
     const char* value = tigetstr(name);
-    return value != nullptr && value != reinterpret_cast<char*>(-1);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
+    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+bool Has(const char* name) {
+    return StringCapability(name) != nullptr;
 }
 
 bool Load(const char* term, bool utf8, TLoadedTerminal& loaded) {
@@ -47,13 +55,10 @@ bool Load(const char* term, bool utf8, TLoadedTerminal& loaded) {
     t = TTerminalTraits();
     t.Utf8 = utf8;
     const int colors = tigetnum("colors");
-    const char* setaf = tigetstr("setaf");
-    t.Colors = colors >= 8 && setaf != nullptr && setaf != reinterpret_cast<char*>(-1);
+    t.Colors = colors >= 8 && Has("setaf");
     t.ColorCount = t.Colors ? colors : 0;
-    const char* acsc = tigetstr("acsc");
-    const char* smacs = tigetstr("smacs");
-    if (acsc != nullptr && acsc != reinterpret_cast<char*>(-1) && smacs != nullptr &&
-        smacs != reinterpret_cast<char*>(-1)) {
+    const char* acsc = StringCapability("acsc");
+    if (acsc != nullptr && Has("smacs")) {
         for (std::size_t i = 0; acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) {
             t.AcsMap[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
         }
@@ -249,7 +254,7 @@ const char* Describe(TTerminalModel::TRepeatAtMargin repeat) {
 void CheckPicture(const PictureCase& c, const char* term, bool utf8, bool repeats,
                   TTerminalModel::TRepeatAtMargin repeat) {
     SCOPED_TRACE(std::string(term) + (utf8 ? " UTF-8, " : " C, ") + Describe(repeat));
-    std::setlocale(LC_CTYPE, utf8 ? "C.UTF-8" : "C");
+    const TScopedLocale locale(utf8 ? "C.UTF-8" : "C");
     TLoadedTerminal loaded;
     ASSERT_TRUE(Load(term, utf8, loaded));
     loaded.Model.Repeats = repeats;
@@ -320,7 +325,6 @@ TEST_P(ScreenPicture, ShowsEveryCellOfTheFrameOnEveryTerminal) {
             CheckPicture(GetParam(), term, utf8, true);
         }
     }
-    std::setlocale(LC_CTYPE, "C");
 }
 
 // Frames made of a few cells that the writer treats differently (the shade, blanks in two colours,
@@ -377,7 +381,6 @@ TEST(ScreenPictureRandom, ShowsEveryCellOfRandomFramesOnEveryTerminal) {
             }
         }
     }
-    std::setlocale(LC_CTYPE, "C");
 }
 
 // Sets an environment variable for the life of the object.
@@ -402,7 +405,6 @@ TEST_P(ScreenPicture, InsideAMultiplexerWithTheOuterTerminalsType) {
             for (const bool utf8 : {true, false}) CheckPicture(GetParam(), term, utf8, false);
         }
     }
-    std::setlocale(LC_CTYPE, "C");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenPicture, ::testing::ValuesIn(PictureCases()),

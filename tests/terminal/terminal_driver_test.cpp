@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -26,8 +27,9 @@
 #include <vector>
 
 #include "shared/run_error.h"
+#include "support/address_space.h"
+#include "support/process.h"
 #include "terminal/failing_allocations.h"
-#include "terminal/pty_child.h"
 
 namespace {
 
@@ -106,7 +108,7 @@ int ReportEventsUntilQ() {
 // Whether the terminal got back, after offset `from` of what was written to it, what the driver
 // changed (mouse tracking off, Alt keys and keypad as found, the normal screen, the cursor), and
 // its modes.
-bool GaveTheTerminalBack(TPtyChild& child, std::size_t from) {
+bool GaveTheTerminalBack(TProcess& child, std::size_t from) {
     for (const char* bytes :
          {kMouseOff, kMetaEscapeBack, kKeypadOff, kLeaveAltScreen, kCursorShown}) {
         if (!child.WaitForTerminal(bytes, from, std::chrono::seconds(5))) {
@@ -165,13 +167,13 @@ class TerminalLook : public ::testing::TestWithParam<LookCase> {};
 
 TEST_P(TerminalLook, DrawsTheFrameAndLeavesTheTerminalAsFound) {
     const LookCase& c = GetParam();
-    TPtyChild child({20, 5, {{"TERM", c.Term}, {"LC_ALL", c.Locale}}}, [] {
+    TProcess child({20, 5, {{"TERM", c.Term}, {"LC_ALL", c.Locale}}}, [] {
         auto driver = OpenOrReport();
         if (!driver) return 3;
         driver->Flush(SampleFrame(driver->Size()), TCursorState{});
         return 0;
     });
-    ASSERT_EQ(child.Wait(), 0) << child.Stdout();
+    ASSERT_EQ(child.Wait().Status, 0) << child.Stdout();
     EXPECT_EQ(child.Stdout(), "");  // standard output stays free for the failure report
     for (const std::string& bytes : c.Present) {
         EXPECT_NE(child.Terminal().find(bytes), std::string::npos)
@@ -251,7 +253,7 @@ TEST_P(TerminalTake, WritesOnlyTheModesAndGivesEachBack) {
     const auto value = [](const char* text) {
         return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
     };
-    TPtyChild child(
+    TProcess child(
         {80,
          25,
          {{"TERM", c.Term}, {"LC_ALL", "C.UTF-8"}, {"TMUX", value(c.Tmux)}, {"STY", value(c.Sty)}}},
@@ -267,7 +269,7 @@ TEST_P(TerminalTake, WritesOnlyTheModesAndGivesEachBack) {
     EXPECT_EQ(testing::PrintToString(child.Terminal()), testing::PrintToString(c.Take));
     const std::size_t mark = child.Terminal().size();
     child.Type("q");
-    ASSERT_EQ(child.Wait(), 0);
+    ASSERT_EQ(child.Wait().Status, 0);
     EXPECT_EQ(testing::PrintToString(child.Terminal().substr(mark)),
               testing::PrintToString(c.GiveBack));
     EXPECT_EQ(ModesText(child.Modes()), ModesText(child.InitialModes()));
@@ -299,7 +301,7 @@ class TerminalColourAnswer : public ::testing::TestWithParam<ColourAnswerCase> {
 
 TEST_P(TerminalColourAnswer, RedrawsByValueOnlyWhenTheTerminalHasMoreColours) {
     const ColourAnswerCase& c = GetParam();
-    TPtyChild child({20, 5, {{"TERM", c.Term}, {"LC_ALL", "C.UTF-8"}}}, ReportEventsUntilQ);
+    TProcess child({20, 5, {{"TERM", c.Term}, {"LC_ALL", "C.UTF-8"}}}, ReportEventsUntilQ);
     // The first frame is out before any answer has come.
     ASSERT_TRUE(child.WaitForStdout("ready")) << child.Stdout();
     ASSERT_TRUE(child.WaitForTerminal("Hello"));
@@ -318,7 +320,7 @@ TEST_P(TerminalColourAnswer, RedrawsByValueOnlyWhenTheTerminalHasMoreColours) {
     child.Type("x");
     ASSERT_TRUE(child.WaitForStdout("key 2D78")) << child.Stdout();
     child.Type("q");
-    ASSERT_EQ(child.Wait(), 0);
+    ASSERT_EQ(child.Wait().Status, 0);
     // The answer gave no key: the only one before 'q' is 'x'.
     EXPECT_EQ(child.Stdout(), "ready\nkey 2D78\n");
     if (!c.ByValue) {
@@ -345,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
 // An answer that comes only after the last key is read before the terminal is given back, so
 // that it never reaches what reads the terminal next.
 TEST(TerminalDriver, AnAnswerAfterTheLastKeyDoesNotReachTheShell) {
-    TPtyChild child({20, 5, {{"TERM", "xterm"}, {"LC_ALL", "C.UTF-8"}}}, [] {
+    TProcess child({20, 5, {{"TERM", "xterm"}, {"LC_ALL", "C.UTF-8"}}}, [] {
         {
             auto driver = OpenOrReport();
             if (!driver) return 3;
@@ -366,12 +368,12 @@ TEST(TerminalDriver, AnAnswerAfterTheLastKeyDoesNotReachTheShell) {
     child.Type("q");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     child.Type("\x1b]4;255;rgb:eeee/eeee/eeee\x07\x1b[?64;1;2c");
-    ASSERT_EQ(child.Wait(), 0);
+    ASSERT_EQ(child.Wait().Status, 0);
     EXPECT_EQ(child.Stdout(), "ready\nleft 0\n");
 }
 
 TEST(TerminalDriver, WritesOnlyTheCellsThatChanged) {
-    TPtyChild child({20, 5, XtermUtf8()}, [] {
+    TProcess child({20, 5, XtermUtf8()}, [] {
         auto driver = OpenOrReport();
         if (!driver) return 3;
         TScreenBuffer frame = SampleFrame(driver->Size());
@@ -382,7 +384,7 @@ TEST(TerminalDriver, WritesOnlyTheCellsThatChanged) {
         driver->Flush(frame, TCursorState{{11, 3}, true});
         return 0;
     });
-    ASSERT_EQ(child.Wait(), 0);
+    ASSERT_EQ(child.Wait().Status, 0);
     const std::string& all = child.Terminal();
     const auto count = [&](const std::string& text) {
         int n = 0;
@@ -402,7 +404,7 @@ TEST(TerminalDriver, WritesOnlyTheCellsThatChanged) {
 }
 
 TEST(TerminalDriver, DeliversKeysAndMouseFromTheTerminal) {
-    TPtyChild child({80, 25, XtermUtf8()}, ReportEventsUntilQ);
+    TProcess child({80, 25, XtermUtf8()}, ReportEventsUntilQ);
     ASSERT_TRUE(child.WaitForStdout("ready")) << child.Stdout();
     // Up, Ctrl-C (ignored), a click at column 2 row 1, é, Alt+X, then Esc on its own.
     child.Type("\x1b[A\x03\x1b[<0;3;2M\x1b[<0;3;2m\xc3\xa9\x1bx");
@@ -410,13 +412,13 @@ TEST(TerminalDriver, DeliversKeysAndMouseFromTheTerminal) {
     child.Type("\x1b");
     ASSERT_TRUE(child.WaitForStdout("key 011B"));  // after the ESC wait, with nothing typed
     child.Type("q");
-    ASSERT_EQ(child.Wait(), 0);
+    ASSERT_EQ(child.Wait().Status, 0);
     EXPECT_EQ(child.Stdout(),
               "ready\nkey 4800\ndown 1 at 2,1\nup 1 at 2,1\nkey 0082\nkey 2D00\nkey 011B\n");
 }
 
 TEST(TerminalDriver, ReportsANewSizeAndDrawsForIt) {
-    TPtyChild child({80, 25, XtermUtf8()}, ReportEventsUntilQ);
+    TProcess child({80, 25, XtermUtf8()}, ReportEventsUntilQ);
     ASSERT_TRUE(child.WaitForTerminal("Hello"));
     const std::size_t mark = child.Terminal().size();
     child.Resize(100, 30);
@@ -424,11 +426,11 @@ TEST(TerminalDriver, ReportsANewSizeAndDrawsForIt) {
     // The whole frame is drawn again for the new size.
     EXPECT_TRUE(child.WaitForTerminal("Hello", mark));
     child.Type("q");
-    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(child.Wait().Status, 0);
 }
 
 TEST(TerminalDriver, DiscardsKeysTypedBeforehand) {
-    TPtyChild child({80, 25, XtermUtf8()}, [] {
+    TProcess child({80, 25, XtermUtf8()}, [] {
         auto driver = OpenOrReport();
         if (!driver) return 3;
         Say("ready");
@@ -446,7 +448,7 @@ TEST(TerminalDriver, DiscardsKeysTypedBeforehand) {
     child.Type("ab\x1b[A");
     ASSERT_TRUE(child.WaitForStdout("discarded"));
     child.Type("q");
-    ASSERT_EQ(child.Wait(), 0);
+    ASSERT_EQ(child.Wait().Status, 0);
     EXPECT_EQ(child.Stdout(), "ready\ndiscarded\nkey 1071\n");
 }
 
@@ -464,9 +466,9 @@ void PrintTo(const SuspendCase& c, std::ostream* out) {
 class TerminalSuspend : public ::testing::TestWithParam<SuspendCase> {};
 
 TEST_P(TerminalSuspend, GivesTheTerminalBackWhileStopped) {
-    TPtyChild::TOptions options{80, 25, XtermUtf8()};
+    TTerminalOptions options{80, 25, XtermUtf8()};
     options.JobControl = true;
-    TPtyChild child(options, ReportEventsUntilQ);
+    TProcess child(options, ReportEventsUntilQ);
     ASSERT_TRUE(child.WaitForStdout("ready"));
     ASSERT_TRUE(child.WaitForTerminal("Hello"));
     const std::size_t beforeStop = child.Terminal().size();
@@ -482,7 +484,7 @@ TEST_P(TerminalSuspend, GivesTheTerminalBackWhileStopped) {
     EXPECT_TRUE(child.WaitForTerminal(kMouseOn, beforeResume));
     EXPECT_TRUE(child.WaitForTerminal("Hello", beforeResume));  // the last frame, repainted
     child.Type("q");
-    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(child.Wait().Status, 0);
     EXPECT_EQ(child.Stdout(), "ready\nstopped\n");  // Ctrl-Z itself is no event
     EXPECT_EQ(ModesText(child.Modes()), ModesText(child.InitialModes()));
 }
@@ -545,7 +547,7 @@ class TerminalFatalSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(TerminalFatalSignal, GivesTheTerminalBackAndDiesOfTheSignal) {
     const SignalCase& c = GetParam();
-    TPtyChild child({80, 25, XtermUtf8()}, [&c] {
+    TProcess child({80, 25, XtermUtf8()}, [&c] {
         auto driver = OpenWithCleanup();
         if (!driver) return 3;
         driver->Flush(SampleFrame(driver->Size()), TCursorState{});
@@ -558,7 +560,7 @@ TEST_P(TerminalFatalSignal, GivesTheTerminalBackAndDiesOfTheSignal) {
     ASSERT_TRUE(child.WaitForTerminal("Hello"));
     const std::size_t mark = child.Terminal().find("Hello");
     if (c.FromOutside) ::kill(child.Pid(), c.Signal);
-    const int status = child.Wait();
+    const int status = child.Wait().Status;
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), c.Signal);
     EXPECT_TRUE(GaveTheTerminalBack(child, mark)) << testing::PrintToString(child.Terminal());
@@ -608,7 +610,7 @@ class TerminalCrash : public ::testing::TestWithParam<CrashCase> {};
 
 TEST_P(TerminalCrash, GivesTheTerminalBackFirst) {
     const CrashCase& c = GetParam();
-    TPtyChild child({80, 25, XtermUtf8()}, [&c] {
+    TProcess child({80, 25, XtermUtf8()}, [&c] {
         auto driver = OpenOrReport();
         if (!driver) return 3;
         driver->Flush(SampleFrame(driver->Size()), TCursorState{});
@@ -618,7 +620,7 @@ TEST_P(TerminalCrash, GivesTheTerminalBackFirst) {
     });
     ASSERT_TRUE(child.WaitForTerminal("Hello"));
     const std::size_t mark = child.Terminal().find("Hello");
-    const int status = child.Wait();
+    const int status = child.Wait().Status;
     // Dies of SIGSEGV; under the sanitizers their report ends the process instead.
     EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) ||
                 (WIFEXITED(status) && WEXITSTATUS(status) != 0))
@@ -672,7 +674,7 @@ class TerminalNotRead : public ::testing::TestWithParam<UnreadCase> {};
 
 TEST_P(TerminalNotRead, EndingSignalStillEnds) {
     const UnreadCase& c = GetParam();
-    TPtyChild child({400, 200, XtermUtf8()}, [] {
+    TProcess child({400, 200, XtermUtf8()}, [] {
         auto driver = OpenWithCleanup();
         if (!driver) return 3;
         const TScreenBuffer frame = BusyFrame(driver->Size());
@@ -686,7 +688,7 @@ TEST_P(TerminalNotRead, EndingSignalStillEnds) {
     // From here on nobody reads the terminal: the write of the frame waits.
     ASSERT_TRUE(child.WaitUntilSleeping(std::chrono::seconds(10)));
     ::kill(child.Pid(), c.Signal);
-    const int status = child.WaitUnread(std::chrono::seconds(10));
+    const int status = child.WaitUnread(std::chrono::seconds(10)).Status;
     ASSERT_NE(status, -1) << "still running 10 s after the signal";
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), c.Signal);
@@ -698,18 +700,18 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalNotRead, ::testing::ValuesIn(UnreadCas
                          [](const auto& info) { return info.param.Name; });
 
 TEST(TerminalDriver, IgnoresSigint) {
-    TPtyChild child({80, 25, XtermUtf8()}, [] {
+    TProcess child({80, 25, XtermUtf8()}, [] {
         auto driver = OpenOrReport();
         if (!driver) return 3;
         raise(SIGINT);
         return 0;
     });
-    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(child.Wait().Status, 0);
     EXPECT_TRUE(GaveTheTerminalBack(child, 0));
 }
 
 TEST(TerminalDriver, IgnoresSigpipeWhileItRuns) {
-    TPtyChild child({80, 25, XtermUtf8()}, [] {
+    TProcess child({80, 25, XtermUtf8()}, [] {
         {
             auto driver = OpenOrReport();
             if (!driver) return 3;
@@ -724,21 +726,21 @@ TEST(TerminalDriver, IgnoresSigpipeWhileItRuns) {
         Say(now.sa_handler == SIG_DFL ? "default again" : "still changed");
         return 0;
     });
-    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(child.Wait().Status, 0);
     EXPECT_EQ(child.Stdout(), "write failed: EPIPE\ndefault again\n");
 }
 
 // The failure report: the terminal is given back, but the last picture stays in sight, drawn
 // again on the normal screen, with the cursor on the line below it for the report.
 TEST(TerminalDriver, FailureReportFollowsTheLastPicture) {
-    TPtyChild child({80, 25, XtermUtf8()}, [] {
+    TProcess child({80, 25, XtermUtf8()}, [] {
         auto driver = OpenOrReport();
         if (!driver) return 3;
         AddExitHook(TTerminalDriver::ReleaseForReport);
         driver->Flush(SampleFrame(driver->Size()), TCursorState{});
         RunError(5, TErrorPlace{0x1234, 0x0042});
     });
-    const int status = child.Wait();
+    const int status = child.Wait().Status;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 5);
     EXPECT_EQ(child.Stdout(), "Runtime error 005 at 1234:0042.\r\n");
@@ -751,32 +753,6 @@ TEST(TerminalDriver, FailureReportFollowsTheLastPicture) {
     // On the bottom row, then a new line (the terminal's output modes add their own CR).
     EXPECT_NE(all.find("\x1b[25;1H\r", again), std::string::npos) << testing::PrintToString(all);
     EXPECT_EQ(all.substr(all.size() - 2), "\r\n");
-}
-
-// Whether AddressSanitizer is built in: GCC says so with a macro, clang with a feature test.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-// The address space the process uses now, from /proc/self/status (VmSize), in bytes.
-std::size_t AddressSpaceUsed() {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr) return 0;
-    char line[256];
-    std::size_t kib = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::sscanf(line, "VmSize: %zu kB", &kib) == 1) break;
-    }
-    std::fclose(status);
-    return kib * 1024;
 }
 
 // Memory runs out while a frame of the terminal's size is drawn and stored: with room for less
@@ -797,11 +773,10 @@ class TerminalOutOfMemory : public ::testing::TestWithParam<OutOfMemoryCase> {};
 
 TEST_P(TerminalOutOfMemory, EndsWithTheReportAndGivesTheTerminalBack) {
     if (kAddressSanitizer) {
-        GTEST_SKIP() << "AddressSanitizer ignores RLIMIT_AS and reserves its own memory; the heap "
-                        "never reports exhaustion to the program";
+        GTEST_SKIP() << kNoCapUnderAddressSanitizer;
     }
     const OutOfMemoryCase& c = GetParam();
-    TPtyChild child({c.Width, c.Height, XtermUtf8()}, [&c] {
+    TProcess child({c.Width, c.Height, XtermUtf8()}, [&c] {
         InstallHeapErrorHandler();
         AddExitHook(TTerminalDriver::ReleaseForReport);
         auto driver = OpenOrReport();
@@ -810,14 +785,12 @@ TEST_P(TerminalOutOfMemory, EndsWithTheReportAndGivesTheTerminalBack) {
         Say("ready");
         const auto room = static_cast<std::size_t>(c.FramesOfRoom * c.Width * c.Height *
                                                    static_cast<double>(sizeof(TCell)));
-        const std::size_t limit = AddressSpaceUsed() + room;
-        const rlimit cap{limit, limit};
-        if (::setrlimit(RLIMIT_AS, &cap) != 0) return 4;
+        if (!CapAddressSpace(AddressSpaceOf() + room)) return 4;
         driver->Flush(frame, {});
         Say("drawn");
         return 0;
     });
-    const int status = child.Wait(std::chrono::seconds(60));
+    const int status = child.Wait(std::chrono::seconds(60)).Status;
     ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
     if (c.Drawn) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -853,13 +826,13 @@ class TerminalOpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
 
 TEST_P(TerminalOpenFailure, SaysWhyAndTouchesNothing) {
     const OpenFailureCase& c = GetParam();
-    TPtyChild::TOptions options{80, 25, c.Environment};
+    TTerminalOptions options{80, 25, c.Environment};
     options.NoTerminal = c.NoTerminal;
-    TPtyChild child(options, [] {
+    TProcess child(options, [] {
         auto driver = OpenOrReport();
         return driver ? 0 : 3;
     });
-    const int status = child.Wait();
+    const int status = child.Wait().Status;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
     EXPECT_EQ(child.Stdout(), std::string("error: ") + c.Message + "\n");
@@ -892,13 +865,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(TerminalDriver, OnlyOneAtATime) {
-    TPtyChild child({80, 25, XtermUtf8()}, [] {
+    TProcess child({80, 25, XtermUtf8()}, [] {
         auto first = OpenOrReport();
         if (!first) return 3;
         auto second = OpenOrReport();
         return second ? 4 : 0;
     });
-    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(child.Wait().Status, 0);
     EXPECT_EQ(child.Stdout(), "error: the terminal is already in use\n");
 }
 
@@ -966,7 +939,7 @@ std::string ModesLeftBy(std::string_view bytes) {
 TEST(TerminalDriver, MemoryRunningOutAtAnyAllocationGivesTheTerminalBack) {
     const std::string plain = ModesLeftBy("");
     for (long succeeding = 0;; ++succeeding) {
-        TPtyChild child({80, 25, XtermUtf8()}, [succeeding] {
+        TProcess child({80, 25, XtermUtf8()}, [succeeding] {
             InstallHeapErrorHandler();
             AddExitHook(TTerminalDriver::ReleaseForReport);
             FailAllocationsAfter(succeeding);
@@ -979,7 +952,7 @@ TEST(TerminalDriver, MemoryRunningOutAtAnyAllocationGivesTheTerminalBack) {
             Say(driver ? "done" : "not open");
             return 0;
         });
-        const int status = child.Wait();
+        const int status = child.Wait().Status;
         ASSERT_TRUE(WIFEXITED(status)) << "after " << succeeding << ": wait status " << status;
         if (WEXITSTATUS(status) == 0 && child.Stdout() == "done\n") break;  // memory enough
         EXPECT_EQ(WEXITSTATUS(status), 203) << "after " << succeeding << " allocations";
@@ -1014,7 +987,7 @@ TEST_P(TerminalSignalRace, WhateverWasTakenIsGivenBack) {
     const RaceCase& c = GetParam();
     const std::string plain = ModesLeftBy("");
     for (int delay = 0; delay <= c.LastDelayUs; delay += c.StepUs) {
-        TPtyChild child({80, 25, XtermUtf8()}, [&c] {
+        TProcess child({80, 25, XtermUtf8()}, [&c] {
             if (c.RealProgram) {
                 ::execl(SKELWRIGHT_BINARY, SKELWRIGHT_BINARY, static_cast<char*>(nullptr));
                 return 127;
@@ -1033,7 +1006,7 @@ TEST_P(TerminalSignalRace, WhateverWasTakenIsGivenBack) {
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delay));
         ::kill(child.Pid(), SIGTERM);
-        const int status = child.Wait();
+        const int status = child.Wait().Status;
         ASSERT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
                     (WIFEXITED(status) && WEXITSTATUS(status) == 0))
             << "at " << delay << " us: " << status;
@@ -1072,7 +1045,7 @@ class TerminalCaretShape : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(TerminalCaretShape, BlockWhileOverwritingAndTheNormalShapeAtTheEnd) {
     const ShapeCase& c = GetParam();
-    TPtyChild child(
+    TProcess child(
         {20, 5, {{"TERM", c.Term}, {"LC_ALL", "C.UTF-8"}}, c.End == TShapeEnd::Suspended}, [&c] {
             auto driver = OpenOrReport();
             if (!driver) return 3;

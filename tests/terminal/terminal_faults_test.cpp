@@ -14,7 +14,7 @@
 
 #include "framework/terminal/terminal_driver.h"
 #include "shared/run_error.h"
-#include "terminal/pty_child.h"
+#include "support/process.h"
 #include "terminal/system_call_fault.h"
 
 namespace {
@@ -22,7 +22,7 @@ namespace {
 // The child's exit code when the kernel refused the filter.
 constexpr int kNoFilter = 42;
 
-TPtyChild::TOptions Xterm() {
+TTerminalOptions Xterm() {
     return {40, 5, {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}}};
 }
 
@@ -33,14 +33,14 @@ TScreenBuffer HelloFrame(TPoint size) {
 }
 
 TEST(TerminalFaults, RefusedRawInputTakesNothing) {
-    TPtyChild child(Xterm(), [] {
+    TProcess child(Xterm(), [] {
         if (!FailSystemCalls({SYS_ioctl}, EIO, TCSETS)) return kNoFilter;
         std::string error;
         auto driver = TTerminalDriver::Open(error);
         std::printf("%s\n", driver ? "taken" : error.c_str());
         return driver ? 0 : 3;
     });
-    const int status = child.Wait(std::chrono::seconds(10));
+    const int status = child.Wait(std::chrono::seconds(10)).Status;
     ASSERT_TRUE(WIFEXITED(status)) << status;
     if (WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "the kernel refuses seccomp filters";
     EXPECT_EQ(WEXITSTATUS(status), 3);
@@ -66,7 +66,7 @@ class TerminalWaitFault : public ::testing::TestWithParam<WaitFaultCase> {};
 TEST_P(TerminalWaitFault, EndsWithAReport) {
     const WaitFaultCase& c = GetParam();
     const int error = c.Error;
-    TPtyChild child(Xterm(), [error] {
+    TProcess child(Xterm(), [error] {
         InstallHeapErrorHandler();
         AddExitHook(TTerminalDriver::ReleaseForReport);
         std::string why;
@@ -83,7 +83,7 @@ TEST_P(TerminalWaitFault, EndsWithAReport) {
         return 0;
     });
     // Before, the wait was tried again at once, for ever.
-    const int status = child.Wait(std::chrono::seconds(10));
+    const int status = child.Wait(std::chrono::seconds(10)).Status;
     ASSERT_NE(status, -1) << "still waiting";
     ASSERT_TRUE(WIFEXITED(status)) << status;
     if (WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "the kernel refuses seccomp filters";

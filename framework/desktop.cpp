@@ -1,14 +1,14 @@
-#include "framework/desk_top.h"
+#include "framework/desktop.h"
 
 #include "framework/background.h"
 
-TDeskTop::TDeskTop(const TRect& bounds) : TGroup(bounds) {
+TDesktop::TDesktop(const TRect& bounds) : TGroup(bounds) {
     Options |= ofSelectable;
     EventMask = 0xFFFF;
     Background = Insert(std::make_unique<TBackground>(GetExtent(), kDefaultPattern));
 }
 
-void TDeskTop::ChangeBounds(const TRect& bounds) {
+void TDesktop::ChangeBounds(const TRect& bounds) {
     TGroup::ChangeBounds(bounds);
     if (Background != nullptr) Background->ChangeBounds(GetExtent());
 }

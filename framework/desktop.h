@@ -1,13 +1,13 @@
-// TDeskTop: the area between the menu bar and the status line, where dialogs run.
+// TDesktop: the area between the menu bar and the status line, where dialogs run.
 #pragma once
 
 #include "framework/group.h"
 
 class TBackground;
 
-class TDeskTop : public TGroup {
+class TDesktop : public TGroup {
   public:
-    explicit TDeskTop(const TRect& bounds);
+    explicit TDesktop(const TRect& bounds);
 
     static constexpr std::uint8_t kDefaultPattern = 176;  // the light-shade block
     TBackground* Background = nullptr;
