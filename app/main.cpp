@@ -19,11 +19,17 @@ int main(int argc, char** argv) {
     InstallHeapErrorHandler();
     // The character classification and set from the environment, for the whole program: the
     // texts read and shown, the file names made (DiskFileName), the terminal's glyphs. Numbers
-    // and dates stay "C".
-    std::setlocale(LC_CTYPE, "");
+    // and dates stay "C". Arguments of printable ASCII read the same in every locale: a make,
+    // the usage or the version from them loads none.
+    bool localeSet = false;
+    if (argc <= 1 || ArgumentsNeedTheLocale(argc, argv)) {
+        std::setlocale(LC_CTYPE, "");
+        localeSet = true;
+    }
     if (argc > 1) {
         if (const std::optional<int> code = RunCommandLine(argc, argv)) return *code;
     }
+    if (!localeSet) std::setlocale(LC_CTYPE, "");
     AddExitHook(TTerminalDriver::ReleaseForReport);
     // A signal that ends the program during Begin Make takes the unfinished temporary file along.
     TTerminalDriver::SetSignalCleanup(RemovePendingTemporaryFile);

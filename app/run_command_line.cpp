@@ -1,7 +1,6 @@
 #include "app/run_command_line.h"
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -77,31 +76,21 @@ int MakeWithoutScreen(const TCommandLine& line) {
     return 0;
 }
 
-// Whether every argument is printable ASCII: text that reads the same in every locale's encoding
-// and that no message escapes, so that the locale need not be loaded for it.
-bool AllPrintableAscii(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* c = argv[i]; *c != '\0'; ++c) {
-            if (*c < 0x20 || *c > 0x7E) return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
+bool ArgumentsNeedTheLocale(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* c = argv[i]; *c != '\0'; ++c) {
+            if (*c < 0x20 || *c > 0x7E) return true;
+        }
+    }
+    return false;
+}
+
 std::optional<int> RunCommandLine(int argc, char** argv) {
-    // The texts are read, and the arguments in messages shown, in the locale's encoding; the
-    // locale is loaded only for arguments whose reading depends on it.
-    const bool localeNeeded = !AllPrintableAscii(argc, argv);
-    const std::string startLocale = localeNeeded ? std::setlocale(LC_CTYPE, nullptr) : "";
-    if (localeNeeded) std::setlocale(LC_CTYPE, "");
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const TCommandLine line = ParseCommandLine(args);
-    if (line.Action == TCommandAction::Screen) {
-        if (localeNeeded) std::setlocale(LC_CTYPE, startLocale.c_str());
-        return std::nullopt;
-    }
+    if (line.Action == TCommandAction::Screen) return std::nullopt;
     // A reader that has gone makes a write fail with EPIPE instead of ending the program, so
     // that a make is never turned into a death by the signal after its file is written. A make
     // also ignores SIGXFSZ, so that a file larger than the process may write fails with its
