@@ -190,6 +190,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"TVApp.PAS", "source.PAS"}},
         TRetryCase{
             "CloseAfterTheCopy", "close", true, MountPointOldFile, {"TVApp.PAS", "source.PAS"}}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 }  // namespace
