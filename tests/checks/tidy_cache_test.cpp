@@ -61,8 +61,8 @@ class TidyCache : public ::testing::Test {
 
     std::string Database(const std::string& options) const {
         const std::string source = Project / "probe.cpp";
-        return "[{\"directory\": \"" + (Project / "build") + "\", \"file\": \"" + source +
-               "\", \"command\": \"c++ " + options + " -o probe.o -c " + source + "\"}]\n";
+        return R"([{"directory": ")" + (Project / "build") + R"(", "file": ")" + source +
+               R"(", "command": "c++ )" + options + " -o probe.o -c " + source + "\"}]\n";
     }
 
     TChildResult Check() const {
