@@ -3,13 +3,12 @@
 // program. Each case runs the check over a small tree, the README's own table and one header per
 // layer, with one file added that includes one header, and says whether the check lets it pass.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <ostream>
 #include <string>
 
-#include "support/child_process.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -47,11 +46,10 @@ class LayerCheck : public ::testing::TestWithParam<TLayerCase> {
         ASSERT_TRUE(WriteFile(Tree / file, text)) << file;
     }
 
-    TChildResult Check() const {
-        return RunInChild([this] {
-            ::execl(kScript.c_str(), kScript.c_str(), Tree.Path().c_str(), nullptr);
-            ChildFail("cannot start " + kScript);
-        });
+    TProcessResult Check() const {
+        TProcessOptions options;
+        options.Argv = {kScript, Tree.Path()};
+        return RunProcess(options);
     }
 
     TTempDir Tree;
@@ -60,7 +58,7 @@ class LayerCheck : public ::testing::TestWithParam<TLayerCase> {
 TEST_P(LayerCheck, AnIncludeOutsideTheRowOfItsFolderFailsTheCheck) {
     const TLayerCase& c = GetParam();
     Add(c.File, std::string("// a file of the tree\n") + c.Include + "\n");
-    const TChildResult result = Check();
+    const TProcessResult result = Check();
     if (c.Passes) {
         EXPECT_EQ(result.ExitCode, 0) << result.Output;
     } else {

@@ -4,14 +4,12 @@
 // through. The steps below change one thing at a time in a small project (a copy of the script,
 // one source, one header, a one-check .clang-tidy) and run the check after each.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -43,7 +41,7 @@ struct TStep {
 class TidyCache : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (std::system("command -v clang-tidy >/dev/null && command -v clang++ >/dev/null") != 0) {
+        if (RunCommand({"sh", "-c", "command -v clang-tidy && command -v clang++"}).ExitCode != 0) {
             GTEST_SKIP() << "clang-tidy or clang++ is not installed";
         }
         fs::create_directories(Project / "scripts");
@@ -65,14 +63,11 @@ class TidyCache : public ::testing::Test {
                R"(", "command": "c++ )" + options + " -o probe.o -c " + source + "\"}]\n";
     }
 
-    TChildResult Check() const {
-        const std::string script = Project / "scripts/check-tidy";
-        const std::string build = Project / "build";
-        return RunInChild([&] {
-            ::setenv("JOBS", "1", 1);
-            ::execl(script.c_str(), script.c_str(), build.c_str(), nullptr);
-            ChildFail("cannot start " + script);
-        });
+    TProcessResult Check() const {
+        TProcessOptions options;
+        options.Argv = {Project / "scripts/check-tidy", Project / "build"};
+        options.Env = EnvSettings({"JOBS=1"});
+        return RunProcess(options);
     }
 
     TTempDir Project;
@@ -95,8 +90,9 @@ TEST_F(TidyCache, AFileIsCheckedAgainExactlyWhenWhatClangTidyReadsChanged) {
     };
     for (const TStep& step : steps) {
         if (!step.File.empty()) Write(step.File, step.Text);
-        const TChildResult result = Check();
-        EXPECT_EQ(result.ExitCode, step.Exit) << step.What << ":\n" << result.Output;
+        const TProcessResult result = Check();
+        EXPECT_EQ(result.ExitCode, step.Exit) << step.What << ":\n"
+                                              << result.Output << result.ErrorOutput;
         EXPECT_NE(result.Output.find(std::string("in 1 files ") + step.Counted), std::string::npos)
             << step.What << ":\n"
             << result.Output;

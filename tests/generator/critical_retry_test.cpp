@@ -107,8 +107,8 @@ TEST_P(CriticalRetryTest, RetryRepeatsTheFailedOperation) {
     if (!TSyscallTracer::Available(why)) GTEST_SKIP() << why;
     if (c.Setup == MountPointOldFile) {
         const TProcessResult probe = RunInChild([] {
-            if (const std::string why = EnterPrivateMountNamespace(); !why.empty()) {
-                ChildWrite(why);
+            if (const std::string refusal = EnterPrivateMountNamespace(); !refusal.empty()) {
+                ChildWrite(refusal);
             }
         });
         if (!probe.Output.empty()) GTEST_SKIP() << "no private mounts here: " << probe.Output;

@@ -81,7 +81,9 @@ TEST_P(PendingTemporaryFileTest, SignalMidMakeLeavesNoTemporaryFile) {
         sigemptyset(&action.sa_mask);
         ::sigaction(c.Signal, &action, nullptr);
         if (c.Temporary == TTemporary::Named) {
-            if (const std::string why = RefuseUnnamedFiles(); !why.empty()) ChildFail(why);
+            if (const std::string refusal = RefuseUnnamedFiles(); !refusal.empty()) {
+                ChildFail(refusal);
+            }
         }
         char ch = 0;
         if (::read(go[0], &ch, 1) != 1) ChildFail("go");
