@@ -9,8 +9,8 @@ CMAKE_FLAGS ?=
 # No "Entering directory" lines from the make that cmake --build runs.
 MAKEFLAGS  += --no-print-directory
 
-.PHONY: all build configure program run test test-release test-asan test-fuzz fuzz fuzz-build \
-        deps deps-program install deb clean
+.PHONY: all build configure program run test test-release test-tidy test-asan test-fuzz fuzz \
+        fuzz-build deps deps-program install deb clean
 
 all: build
 
@@ -39,20 +39,29 @@ program: deps-program
 run: program
 	./$(BUILD)/skelwright
 
-# Every stage runs even when one before it failed; the summary comes last and fails the target
-# when anything failed.
+# Every stage runs even when one before it failed; each one's time goes to BUILD/stage-times. The
+# summary comes last, with those times, and fails the target when anything failed.
 test:
-	@status=0; \
-	$(MAKE) test-release || status=1; \
-	$(MAKE) test-asan || status=1; \
-	$(MAKE) test-fuzz || status=1; \
+	@mkdir -p $(BUILD); rm -f $(BUILD)/stage-times; status=0; \
+	for stage in release tidy asan fuzz; do \
+	    start=$$(date +%s); \
+	    $(MAKE) test-$$stage || status=1; \
+	    echo "$$stage $$(($$(date +%s) - start))" >>$(BUILD)/stage-times; \
+	done; \
 	scripts/test-summary $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) || status=1; \
 	exit $$status
 
+# The release suite without clang-tidy, which test-tidy runs once, for this build only.
 test-release:
 	@rm -f $(BUILD)/ctest.log
 	$(MAKE) build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) | tee $(BUILD)/ctest.log
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE tidy | tee $(BUILD)/ctest.log
+
+# clang-tidy over the release build's sources; a file whose translation unit did not change since
+# the last run keeps its result from BUILD/tidy-cache/.
+test-tidy: configure
+	@rm -f $(BUILD)/tidy.log
+	JOBS=$(JOBS) scripts/check-tidy $(BUILD) 2>&1 | tee $(BUILD)/tidy.log
 
 test-asan: deps
 	@rm -f $(ASAN_BUILD)/ctest.log

@@ -48,6 +48,6 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Input/output error on the device"},
                       // A code the generator does not give: the most general of the three.
                       TQuestionCase{"OtherCode", 7, "Input/output error on the device"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 }  // namespace

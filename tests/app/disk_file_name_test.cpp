@@ -62,6 +62,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TNameCase{"PathStaysAPath", "C.UTF-8", "./\x82", "\xC3\xA9.PAS"},
                       TNameCase{"CLocaleKeepsTheBytes", "C", "B\x82\xC4", "B\x82\xC4.PAS"},
                       TNameCase{"CLocaleAscii", "C", "Plain", "Plain.PAS"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 }  // namespace

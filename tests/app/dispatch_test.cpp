@@ -114,9 +114,9 @@ INSTANTIATE_TEST_SUITE_P(DialogsAndInputs, InertWhileADialogRuns,
                                                               TOpenDialog::ProgramInfo,
                                                               TOpenDialog::Notice),
                                             ::testing::ValuesIn(kInertInputs)),
-                         [](const auto& info) {
-                             return DialogName(std::get<0>(info.param)) + "_" +
-                                    std::get<1>(info.param).Name;
+                         [](const auto& test) {
+                             return DialogName(std::get<0>(test.param)) + "_" +
+                                    std::get<1>(test.param).Name;
                          });
 
 // ---- What the handler carries out and clears ----
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TDispatchCase{"OK", TEvent::Command(cmOK), "", false},
                       TDispatchCase{"BroadcastOf100", TEvent::Broadcast(cmAbout), "", false},
                       TDispatchCase{"AlreadyCleared", Cleared(cmAbout), "", false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // A view on the desktop that takes command 100 for itself.
 class TAboutTaker : public TView {

@@ -195,6 +195,6 @@ INSTANTIATE_TEST_SUITE_P(
             "OK",
             TShown::Rests,
             {Up(60, 24)}}),
-    [](const ::testing::TestParamInfo<TFocusCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<TFocusCase>& test) { return std::string(test.param.Name); });
 
 }  // namespace

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
             {TEvent::MouseAt(evMouseDown, {12, 0}), TEvent::MouseAt(evMouseUp, {12, 0}),
              TEvent::MouseAt(evMouseDown, {12, 3}), TEvent::MouseAt(evMouseUp, {12, 3})},
             {TEvent::MouseAt(evMouseDown, {31, 11}), TEvent::MouseAt(evMouseUp, {31, 11})}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // ---- The critical-error prompt ----
 

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TOpenCase{"AltM", {Key(kbAltM)}, kMakeText, kMakeColors},
                       TOpenCase{"PressOnFileHeld", {Down(3, 0)}, kFileText, kFileColors},
                       TOpenCase{"ClickOnMake", {Down(12, 0), Up(12, 0)}, kMakeText, kMakeColors}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // ---- What each input leads to ----
 
@@ -151,7 +151,7 @@ const TInputCase kKeyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, MenuInput, ::testing::ValuesIn(kKeyCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 const TInputCase kMouseCases[] = {
     {"PressOnFile_DragToExit", {Down(3, 0), Move(4, 2), Move(4, 3)}, "File:Exit"},
@@ -182,7 +182,7 @@ const TInputCase kMouseCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Mouse, MenuInput, ::testing::ValuesIn(kMouseCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 // ---- The status key while it is held ----
 

@@ -87,6 +87,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TinyScreen,
                          ::testing::Values(TTinyCase{"20x5", 20, 5}, TTinyCase{"10x3", 10, 3},
                                            TTinyCase{"3x2", 3, 2}, TTinyCase{"1x1", 1, 1},
                                            TTinyCase{"0x0", 0, 0}),
-                         [](const auto& info) { return std::string("S") + info.param.Name; });
+                         [](const auto& test) { return std::string("S") + test.param.Name; });
 
 }  // namespace

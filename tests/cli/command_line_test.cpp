@@ -179,6 +179,6 @@ INSTANTIATE_TEST_SUITE_P(
               kNone,
               false,
               "option '--quiet' needs --name, --description or --author"}),
-    [](const ::testing::TestParamInfo<TCase>& info) { return info.param.Title; });
+    [](const ::testing::TestParamInfo<TCase>& test) { return test.param.Title; });
 
 }  // namespace

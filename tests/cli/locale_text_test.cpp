@@ -58,6 +58,6 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"CLocaleAscii", "C", "Plain", "Plain"},
         TCase{"CLocaleHighByte", "C", "caf\xc3\xa9", std::nullopt,
               "is not valid text in the locale's encoding (byte 4)"}),
-    [](const ::testing::TestParamInfo<TCase>& info) { return info.param.Title; });
+    [](const ::testing::TestParamInfo<TCase>& test) { return test.param.Title; });
 
 }  // namespace

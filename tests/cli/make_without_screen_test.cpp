@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
             2,
             "",
             "skelwright: option '--quiet' needs --name, --description or --author\n" + kTryHelp}),
-    [](const ::testing::TestParamInfo<TOptionCase>& info) { return info.param.Title; });
+    [](const ::testing::TestParamInfo<TOptionCase>& test) { return test.param.Title; });
 
 TEST(PrintingOptions, UsageFitsAnEightyColumnTerminal) {
     const std::string usage = kUsageText;
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Second",
                   "Program Description",
                   "Authors Name"}),
-    [](const ::testing::TestParamInfo<TMakeCase>& info) { return info.param.Title; });
+    [](const ::testing::TestParamInfo<TMakeCase>& test) { return test.param.Title; });
 
 TEST(MakeWithoutScreen, ReplacesAnExistingFile) {
     const TTempDir dir;
@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
         TOutputCase{
             "QuietMakeBesideAPipeNobodyReads", {"-q", "-n", "X"}, kNoReader, kNoReader, 0, "", "X"},
         TOutputCase{"RefusalIntoAPipeNobodyReads", {"--bogus"}, {}, kNoReader, 2, ""}),
-    [](const ::testing::TestParamInfo<TOutputCase>& info) { return info.param.Title; });
+    [](const ::testing::TestParamInfo<TOutputCase>& test) { return test.param.Title; });
 
 struct TRefusedCase {
     const char* Title;
@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"-n", "caf\u00e9"},
                                    "the name is not valid text in the locale's encoding (byte 4)",
                                    "C"}),
-    [](const ::testing::TestParamInfo<TRefusedCase>& info) { return info.param.Title; });
+    [](const ::testing::TestParamInfo<TRefusedCase>& test) { return test.param.Title; });
 
 TEST(MakeFailure, MissingFolderEndsWithError3AndTheReport) {
     const TTempDir dir;
@@ -427,8 +427,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MakeFailureOnAMount,
                                                       "Runtime error 019 at 0001:0001.\r\n"},
                                            TMountCase{"DiskFull", "size=4k", true, 101,
                                                       "Runtime error 101 at 0002:000B.\r\n"}),
-                         [](const ::testing::TestParamInfo<TMountCase>& info) {
-                             return info.param.Title;
+                         [](const ::testing::TestParamInfo<TMountCase>& test) {
+                             return test.param.Title;
                          });
 
 }  // namespace

@@ -80,6 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
     Renderers, ManualPage,
     ::testing::Values(TRenderer{"Groff", "groff", "groff -man -Tutf8 -P-cbou"},
                       TRenderer{"Man", "man", "MANWIDTH=80 MANPAGER=cat PAGER=cat man -l"}),
-    [](const ::testing::TestParamInfo<TRenderer>& info) { return info.param.Title; });
+    [](const ::testing::TestParamInfo<TRenderer>& test) { return test.param.Title; });
 
 }  // namespace

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         TClosingCase{"CompleteClickOk", TDialogKind::Complete, {kCompleteOk}, cmOK, false},
         TClosingCase{
             "CompleteClickCloseIcon", TDialogKind::Complete, {kCompleteClose}, cmCancel, false}),
-    [](const ::testing::TestParamInfo<TClosingCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<TClosingCase>& test) { return test.param.label; });
 
 using DialogKeys = DialogTest;
 

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TTextClick{"AboutRowFirstColumn", TDialogKind::About, {23, 10}},
                       TTextClick{"CompletionText", TDialogKind::Complete, {30, 9}},
                       TTextClick{"ButtonShadow", TDialogKind::ProgramInfo, {30, 15}}),
-    [](const ::testing::TestParamInfo<TTextClick>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<TTextClick>& test) { return test.param.label; });
 
 TEST_F(DialogNavigation, DraggingTheTopBorderMovesTheDialogAndItsControls) {
     std::vector<std::string> atStart;

@@ -62,8 +62,8 @@ TEST_P(DialogOutOfMemory, EndsTheProgramWithError203) {
 INSTANTIATE_TEST_SUITE_P(AllDialogs, DialogOutOfMemory,
                          ::testing::Values(TDialogKind::ProgramInfo, TDialogKind::About,
                                            TDialogKind::Complete),
-                         [](const ::testing::TestParamInfo<TDialogKind>& info) {
-                             return std::string(DialogName(info.param));
+                         [](const ::testing::TestParamInfo<TDialogKind>& test) {
+                             return std::string(DialogName(test.param));
                          });
 
 }  // namespace

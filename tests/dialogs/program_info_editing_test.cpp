@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         TEditCase{"OIsTypedNotTheOkHotKey", TLine::Name, Keys({"Ok"}), "Ok", 2},
         TEditCase{"SpacesAndCodePageLetters", TLine::Name, Keys({"A B\x82\x9A"}), "A B\x82\x9A",
                   5}),
-    [](const ::testing::TestParamInfo<TEditCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<TEditCase>& test) { return test.param.label; });
 
 INSTANTIATE_TEST_SUITE_P(
     DescriptionAndAuthor, ProgramInfoEditing,
@@ -117,6 +117,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 Keys({"abcdefghijklmnopqrstuvwxyz"}), "abcdefghijklmnopqrstuvwxy",
                                 25},
                       TEditCase{"AuthorCleared", TLine::Author, Keys({kbCtrlY}), "", 0}),
-    [](const ::testing::TestParamInfo<TEditCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<TEditCase>& test) { return test.param.label; });
 
 }  // namespace

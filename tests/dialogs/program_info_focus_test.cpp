@@ -87,6 +87,6 @@ INSTANTIATE_TEST_SUITE_P(
         TFocusCase{"DescriptionEmpty", "Hello", "", "Authors Name", "author"},
         TFocusCase{"AuthorInLowerCase", "Hello", "A tool", "authors name", "OK"},
         TFocusCase{"AllEmpty", "", "", "", "OK"}),
-    [](const ::testing::TestParamInfo<TFocusCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<TFocusCase>& test) { return test.param.label; });
 
 }  // namespace

@@ -32,9 +32,9 @@ TEST_P(AltChord, LeavesTheDialogOpenWithItsText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chords, AltChord, ::testing::ValuesIn(kChords),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
+                         [](const ::testing::TestParamInfo<const char*>& test) {
                              std::string name;
-                             for (const char* c = info.param; *c != '\0'; ++c) {
+                             for (const char* c = test.param; *c != '\0'; ++c) {
                                  if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                              }
                              return name == "M" ? std::string("MMinus") : name;

@@ -168,8 +168,8 @@ TEST_P(Ending, GivesTheTerminalBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Ending, ::testing::ValuesIn(kEndings),
-                         [](const ::testing::TestParamInfo<TEnding>& info) {
-                             return info.param.Name;
+                         [](const ::testing::TestParamInfo<TEnding>& test) {
+                             return test.param.Name;
                          });
 
 }  // namespace

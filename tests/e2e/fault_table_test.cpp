@@ -280,8 +280,8 @@ TEST_P(Fault, EndsWithTheReportAndLeavesDiskAndTerminalAsTheyShouldBe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Fault, ::testing::ValuesIn(Faults()),
-                         [](const ::testing::TestParamInfo<TFault>& info) {
-                             return info.param.Name;
+                         [](const ::testing::TestParamInfo<TFault>& test) {
+                             return test.param.Name;
                          });
 
 }  // namespace

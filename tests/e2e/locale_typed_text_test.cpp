@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TLocaleCase{"zh_CN.GB18030", "zh_CN", "GB18030", "\xa1\xe3"},
                       // The second byte is the letter X.
                       TLocaleCase{"zh_TW.BIG5", "zh_TW", "BIG5", "\xa2\x58"}),
-    [](const ::testing::TestParamInfo<TLocaleCase>& info) {
-        std::string name = info.param.Name;
+    [](const ::testing::TestParamInfo<TLocaleCase>& test) {
+        std::string name = test.param.Name;
         for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) != 0 ? ch : '_';
         return name;
     });

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TTerminalKind{"LinuxConsole", "linux", "C.UTF-8", true},
                       TTerminalKind{"Screen", "screen", "C.UTF-8", true},
                       TTerminalKind{"NoUtf8", "xterm-256color", "C", false}),
-    [](const ::testing::TestParamInfo<TTerminalKind>& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<TTerminalKind>& test) { return test.param.Name; });
 
 // Every choice by mouse: the About box's OK, the menu title and its items, the fields (a click
 // puts the caret there; Ctrl-Y empties the field), the dialogs' buttons and "Alt-X" on the

@@ -64,6 +64,6 @@ INSTANTIATE_TEST_SUITE_P(
                             "unknown terminal type \"\\e]0;pwned\\a\\e[2J\\\\\" (not in terminfo)",
                             {},
                             true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 }  // namespace

@@ -100,6 +100,6 @@ TEST(ReportScreenAfterCancel, ThePromptIsGoneFromTheLastPicture) {
 INSTANTIATE_TEST_SUITE_P(Terminals, ReportScreen,
                          ::testing::Values(TTerminalKind{"Xterm", "xterm-256color"},
                                            TTerminalKind{"LinuxConsole", "linux"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 }  // namespace

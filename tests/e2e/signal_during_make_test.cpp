@@ -116,8 +116,8 @@ TEST_P(SignalDuringMake, LeavesTheOldFileAndNoTemporary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SignalDuringMake, ::testing::ValuesIn(kInterruptions),
-                         [](const ::testing::TestParamInfo<TInterruption>& info) {
-                             return info.param.Name;
+                         [](const ::testing::TestParamInfo<TInterruption>& test) {
+                             return test.param.Name;
                          });
 
 }  // namespace

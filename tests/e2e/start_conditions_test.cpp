@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         TStartCase{"SevenDescriptors", WithDescriptorLimit(7), nullptr},
         TStartCase{"TermTooLong", "env TERM=" + std::string(300, 'x'),
                    "the terminal type in TERM is too long"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // With standard input, output and error closed, they are opened on /dev/null before anything
 // else, so that no file of the program's takes their numbers and the failure report cannot

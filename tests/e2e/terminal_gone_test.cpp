@@ -96,8 +96,8 @@ TEST_P(TerminalGone, EndsOfSighupAndLeavesNoTemporary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(While, TerminalGone, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TGoneCase>& info) {
-                             return info.param.Name;
+                         [](const ::testing::TestParamInfo<TGoneCase>& test) {
+                             return test.param.Name;
                          });
 
 }  // namespace

@@ -140,8 +140,8 @@ TEST_P(XtermContrast, AboutBoxTitleFrameAndShadowStandAtTwoToOneAtLeast) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Xterms, XtermContrast, ::testing::ValuesIn(kXterms),
-                         [](const ::testing::TestParamInfo<TEmulatorKind>& info) {
-                             return std::string(info.param.Name);
+                         [](const ::testing::TestParamInfo<TEmulatorKind>& test) {
+                             return std::string(test.param.Name);
                          });
 
 }  // namespace

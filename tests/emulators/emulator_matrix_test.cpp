@@ -392,8 +392,8 @@ TEST_P(EmulatorMatrix, MouseAndResizeKeepTheProgramAnswering) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, EmulatorMatrix, ::testing::ValuesIn(kEmulators),
-                         [](const ::testing::TestParamInfo<TEmulatorKind>& info) {
-                             return std::string(info.param.Name);
+                         [](const ::testing::TestParamInfo<TEmulatorKind>& test) {
+                             return std::string(test.param.Name);
                          });
 
 }  // namespace

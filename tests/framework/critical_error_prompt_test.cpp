@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Black on white without colours, the key names bright.
         TLookCase{"Monochrome", "Disk is write-protected", 80, false,
                   Pad(" Disk is write-protected", 56) + kKeys + " ", "70*56 7F*5 70*8 7F*3 70*8"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 struct TAnswerCase {
     const char* Name;
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         TAnswerCase{
             "OthersThenEsc", {TEvent::Key(KeyCodeForChar('c')), TEvent::Key(kbEsc)}, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // Whichever the answer, the bottom row is the status line's again as soon as the prompt is
 // answered: before a retry repeats the operation, and before a cancel ends the run with the

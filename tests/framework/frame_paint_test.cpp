@@ -272,6 +272,6 @@ INSTANTIATE_TEST_SUITE_P(
                       d.Type("after");
                       d.PushKey(kbEsc);
                   }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 }  // namespace

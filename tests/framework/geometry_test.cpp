@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         IntersectCase{"TouchingEdges", {0, 0, 10, 10}, {10, 0, 20, 10}, {}, false},
         IntersectCase{"EmptyInside", {5, 5, 5, 9}, {0, 0, 80, 25}, {}, false},
         IntersectCase{"LeftOfTheScreen", {-20, 2, -5, 4}, {0, 0, 80, 25}, {}, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // A changed area the painter declared partly or wholly off the screen: the headless screen
 // copies what lies on it and nothing else.

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TRowCase{"ExactlyWidthLessOne", "Version", 8, " Version", {}},
                       TRowCase{"NeverCentred", "\x03Hi", 6, " \x03Hi  ", {}},
                       TRowCase{"TildeLetterLit", "~F~ile", 6, " File ", "70*1 7E*1 70*4"}),
-    [](const ::testing::TestParamInfo<TRowCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<TRowCase>& test) { return test.param.label; });
 
 // A label "~N~ame" for the first of two input lines, and a button.
 class LinkedLabel : public ControlTest {
@@ -134,6 +134,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TFocusWay{"LetterFromAButton", {kbTab}, false, KeyCodeForChar('n'), true},
                       TFocusWay{
                           "LetterInAnInputLineIsTyped", {}, false, KeyCodeForChar('n'), false}),
-    [](const ::testing::TestParamInfo<TFocusWay>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<TFocusWay>& test) { return test.param.label; });
 
 }  // namespace

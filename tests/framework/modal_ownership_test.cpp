@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                               }},
                       EndCase{"CloseIcon", [](TDialog&, THeadlessDriver& d) { d.Click(13, 3); }},
                       EndCase{"Escape", [](TDialog&, THeadlessDriver& d) { d.PushKey(kbEsc); }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST_F(ModalOwnership, ClosingAWindowTheDesktopOwnsDeletesIt) {
     auto* dialog = Desktop->Insert(std::make_unique<TCountedDialog>(deaths));

@@ -30,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TRunsCase{"None", {}, ""}, TRunsCase{"One", {0x07}, "07*1"},
                       TRunsCase{"Runs", {0x70, 0x70, 0x1F, 0x70}, "70*2 1F*1 70*1"},
                       TRunsCase{"UpperCaseHex", {0xAB, 0xAB}, "AB*2"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // A 4x2 screen: "ab░ " over "cd  ", the caret at 1,1.
 TPilot PilotWithAFrame() {

@@ -118,6 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
                                     d.Type("z");
                                 },
                                 cmCancel, TPoint{10, 2}, "z"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 }  // namespace

@@ -90,6 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
               "1m\x85",
               "\\x9b1m\\x85", "en_US", "ISO-8859-1"},
         TCase{"Koi8KeepsBoxDrawing", "koi8r", "\x80\x81\xc1", "\x80\x81\xc1", "ru_RU", "KOI8-R"}),
-    [](const ::testing::TestParamInfo<TCase>& info) { return info.param.Title; });
+    [](const ::testing::TestParamInfo<TCase>& test) { return test.param.Title; });
 
 }  // namespace

@@ -46,6 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
         TTextCase{"LineBreak", "a\nb", 3, 2, {"a  ", "b  "}},
         TTextCase{"CentredLinesWrap", "\x03one two three", 9, 2, {" one two ", "  three  "}},
         TTextCase{"LongWordCut", "abcdefghij", 4, 2, {"abcd", "efgh"}}),
-    [](const ::testing::TestParamInfo<TTextCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<TTextCase>& test) { return test.param.label; });
 
 }  // namespace

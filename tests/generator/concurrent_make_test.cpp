@@ -89,6 +89,6 @@ TEST_P(ConcurrentMakeTest, FileIsOneWholeText) {
 INSTANTIATE_TEST_SUITE_P(Files, ConcurrentMakeTest,
                          ::testing::Values(TSharingCase{"Replaced", false},
                                            TSharingCase{"HardLinked", true}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 }  // namespace

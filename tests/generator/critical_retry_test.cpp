@@ -107,8 +107,8 @@ TEST_P(CriticalRetryTest, RetryRepeatsTheFailedOperation) {
     if (!TSyscallTracer::Available(why)) GTEST_SKIP() << why;
     if (c.Setup == MountPointOldFile) {
         const TProcessResult probe = RunInChild([] {
-            if (const std::string why = EnterPrivateMountNamespace(); !why.empty()) {
-                ChildWrite(why);
+            if (const std::string refusal = EnterPrivateMountNamespace(); !refusal.empty()) {
+                ChildWrite(refusal);
             }
         });
         if (!probe.Output.empty()) GTEST_SKIP() << "no private mounts here: " << probe.Output;
@@ -190,6 +190,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"TVApp.PAS", "source.PAS"}},
         TRetryCase{
             "CloseAfterTheCopy", "close", true, MountPointOldFile, {"TVApp.PAS", "source.PAS"}}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 }  // namespace

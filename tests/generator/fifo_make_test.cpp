@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Prompts, FifoWithoutReaderTest,
                                                std::string("prompt 2\n") + kNotReadyReport, 21},
                                            TNoReaderCase{"RetriedWithAReader", PromptStartsReader,
                                                          "prompt 2\n" + FixtureText(), 0}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 // Whether process `pid` is blocked in write().
 bool InWrite(pid_t pid) {

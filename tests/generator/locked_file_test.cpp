@@ -126,6 +126,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, LockedFileTest,
                                                      Report(5, 4, 0xB5), 5, kOldText},
                                            TLockCase{"MountPointLockReleased", MountPoint, 500,
                                                      "same\n" + FixtureText(), 0, FixtureText()}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 }  // namespace

@@ -71,6 +71,6 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LongPathMakeTest,
                                            TLongPathCase{"MissingFile4087", 4087, false},
                                            TLongPathCase{"MissingFile4088", 4088, false},
                                            TLongPathCase{"MissingFile4095", 4095, false}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 }  // namespace

@@ -644,6 +644,6 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {"TVApp.PAS"},
                      FixtureText()}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 }  // namespace

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Links, MakeThroughLinkTest,
                                            TLinkCase{"Absolute", "@/real/two.PAS", "real/two.PAS"},
                                            TLinkCase{"Chain", "one.PAS", "real/two.PAS"},
                                            TLinkCase{"Dangling", "real/two.PAS", "real/two.PAS"}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 // Where a temporary file cannot be put beside the target, or must not be, the existing file is
 // written in place, as a plain create would have done.

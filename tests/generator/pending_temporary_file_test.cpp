@@ -81,7 +81,9 @@ TEST_P(PendingTemporaryFileTest, SignalMidMakeLeavesNoTemporaryFile) {
         sigemptyset(&action.sa_mask);
         ::sigaction(c.Signal, &action, nullptr);
         if (c.Temporary == TTemporary::Named) {
-            if (const std::string why = RefuseUnnamedFiles(); !why.empty()) ChildFail(why);
+            if (const std::string refusal = RefuseUnnamedFiles(); !refusal.empty()) {
+                ChildFail(refusal);
+            }
         }
         char ch = 0;
         if (::read(go[0], &ch, 1) != 1) ChildFail("go");
@@ -137,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSignalCase{SIGTERM, TDisposition::OwnHandler, TTemporary::Unnamed},
         TSignalCase{SIGTERM, TDisposition::Default, TTemporary::Unnamed},
         TSignalCase{SIGHUP, TDisposition::Ignored, TTemporary::Unnamed}),
-    [](const ::testing::TestParamInfo<TSignalCase>& info) { return CaseName(info.param); });
+    [](const ::testing::TestParamInfo<TSignalCase>& test) { return CaseName(test.param); });
 
 // SIGKILL cannot be caught, so no handler can remove a named temporary file: killed while its
 // text is synced, before the text has a name, a make leaves the folder as it was.
@@ -197,7 +199,7 @@ TEST_P(KilledMakeTest, LeavesTheFolderAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, KilledMakeTest,
                          ::testing::Values(TKillCase{"OldFile", true}, TKillCase{"NewFile", false}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 // The dispositions as the child found them, one letter per signal: D default, I ignored, H a
 // handler. Safe in an exit hook (no allocation).

@@ -414,6 +414,6 @@ INSTANTIATE_TEST_SUITE_P(Files, ReplaceOrWriteInPlaceTest,
                                                      0600,
                                                      {},
                                                      true}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 }  // namespace

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         HookCase{"RemovedAndAddedAgain",
                  {{kAdd, Hook<'1'>}, {kAdd, Hook<'2'>}, {kRemove, Hook<'1'>}, {kAdd, Hook<'1'>}},
                  "12"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(RunError, ExhaustedHeapEndsWith203) {
     if (kAddressSanitizer) {

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   {{18, "  my PrWindow  =  object(TWindow)"},
                    {79, "  Insert(New(PStaticText,Init(R,'" + kC + "Copyright (c) 987 by ')));"}}}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 std::string TextFor(const char* name) {
     TProgramInfoRec rec;

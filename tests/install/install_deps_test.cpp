@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      "sudo\n" + kInstall + "build-essential\n",
                      "Installing missing packages: build-essential"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // The program's packages are a part of the whole list, and no name carries a version that the
 // release decides (libclang-rt-14-dev exists on Debian 12 only).

@@ -90,7 +90,7 @@ struct Put {
     std::uint8_t Attr = 0x07;
 };
 
-struct Caret {
+struct CaretPlace {
     int X = 0, Y = 0;
     bool Visible = false;
 };
@@ -98,9 +98,9 @@ struct Caret {
 struct WriterCase {
     const char* Name;
     std::vector<Put> First;  // over a blank 10x3 screen
-    Caret FirstCaret;
+    CaretPlace FirstCaret;
     std::vector<Put> Next;  // over the first frame
-    Caret NextCaret;
+    CaretPlace NextCaret;
     std::string Expected;
     TCodes Codes = TCodes::Xterm;
 };
@@ -359,7 +359,7 @@ TEST_P(CellWriter, SendsOnlyWhatTheTerminalDoesNotShowYet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CellWriter, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(CellWriterFrames, FirstFrameSetsEverythingAndWritesEveryCell) {
     TCellWriter writer = MakeWriter(XtermCodes());
@@ -464,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LastCellCase{"WithoutMarginControlLeftAlone", "", "", "\bY"},
                       LastCellCase{"MarginsOffAroundIt", Csi("?7l"), Csi("?7h"),
                                    Csi("3;9H") + "Y" + Csi("?7l") + "Z" + Csi("?7h")}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // ---- The cursor: resting hidden on the focused item, and the caret's shape ----
 
@@ -585,7 +585,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {Block(3, 1), Rests(5, 2), Caret(3, 1)},
                    {},
                    Csi("?25h") + Csi("?0c") + Csi("2;4H")}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(CellWriterCursorShape, KnownAfterForgettingUntilRestoredFromOutside) {
     TCellWriter writer = MakeWriter(ShapeCodes(TShapes::Style));

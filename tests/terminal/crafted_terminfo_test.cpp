@@ -164,6 +164,6 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"CupPadsLong", "cup=\\E[%i%p1%d;%p2%dH$<99999/>", nullptr},
         // A damaged file: looking up an extended capability by name read a null name.
         CraftedCase{"ExtendedNamesCutOff", "RGB", "has a damaged terminfo entry", true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_P(FrameDiff, GivesTheChangedRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameDiff, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(FrameDiffChain, ACellChangedBackIsWrittenAgain) {
     // The driver diffs against what the terminal shows, not against the frame before that.

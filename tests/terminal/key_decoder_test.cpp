@@ -481,7 +481,7 @@ TEST_P(KeyDecoding, GivesTheSameEventsByteByByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, KeyDecoding, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(KeyDecoderWait, TellsHowLongThePendingInputMayWait) {
     TKeyDecoder decoder;
@@ -623,8 +623,8 @@ INSTANTIATE_TEST_SUITE_P(
                    TKeyDecoder::TText::Multibyte,
                    "X\xa2\x58Y\xa3\x5c\xa2\x77\xa2\r",
                    {Ch('X'), K(0x00F8), Ch('Y'), K(0x00E0), K(0x00C4), K(kbEnter)}}),
-    [](const auto& info) {
-        std::string name = info.param.Name;
+    [](const auto& test) {
+        std::string name = test.param.Name;
         for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
         return name;
     });
@@ -761,8 +761,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminfoKeys,
                          ::testing::Values("xterm", "xterm-256color", "st-256color",
                                            "rxvt-unicode-256color", "linux", "screen",
                                            "tmux-256color", "mlterm", "vte-256color", "putty"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& test) {
+                             std::string name = test.param;
                              for (char& c : name) c = c == '-' ? '_' : c;
                              return name;
                          });

@@ -408,6 +408,6 @@ TEST_P(ScreenPicture, InsideAMultiplexerWithTheOuterTerminalsType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenPicture, ::testing::ValuesIn(PictureCases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 }  // namespace

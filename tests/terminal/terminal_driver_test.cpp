@@ -191,7 +191,7 @@ TEST_P(TerminalLook, DrawsTheFrameAndLeavesTheTerminalAsFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalLook, ::testing::ValuesIn(LookCases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 // Exactly what the driver writes to take the terminal and, at the normal end, to give it back:
 // no screen clear of its own and no scrolling region at the start, the Meta key's eighth-bit mode
@@ -276,7 +276,7 @@ TEST_P(TerminalTake, WritesOnlyTheModesAndGivesEachBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTake, ::testing::ValuesIn(TakeCases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 // A terminal whose entry says 8 colours is asked whether it has more: its palette's colour 255,
 // then its device attributes, after the set-up and without waiting for the answers before the
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
         ColourAnswerCase{"NoAnswer", "xterm", true, "", false},
         ColourAnswerCase{"LinuxConsoleNotAsked", "linux", false, "", false},
         ColourAnswerCase{"Entry256ColoursNotAsked", "xterm-256color", false, "", true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // An answer that comes only after the last key is read before the terminal is given back, so
 // that it never reaches what reads the terminal next.
@@ -492,7 +492,7 @@ TEST_P(TerminalSuspend, GivesTheTerminalBackWhileStopped) {
 INSTANTIATE_TEST_SUITE_P(Ways, TerminalSuspend,
                          ::testing::Values(SuspendCase{"CtrlZ", true},
                                            SuspendCase{"SigTstp", false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 // The cleanup a signal runs: whether the terminal's modes are already back, by a descriptor of
 // its own (only async-signal-safe calls).
@@ -568,7 +568,7 @@ TEST_P(TerminalFatalSignal, GivesTheTerminalBackAndDiesOfTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalFatalSignal, ::testing::ValuesIn(SignalCases()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& test) { return test.param.Name; });
 
 // Real faults, which the sanitizers do not see coming: the terminal is given back first, also
 // when the fault is a stack overflow and there is no stack left for the handler on the one
@@ -629,7 +629,7 @@ TEST_P(TerminalCrash, GivesTheTerminalBackFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TerminalCrash, ::testing::ValuesIn(kCrashCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 // A frame whose every cell differs from its neighbours in glyph and colours: megabytes to write,
 // more than a terminal holds unread.
@@ -697,7 +697,7 @@ TEST_P(TerminalNotRead, EndingSignalStillEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalNotRead, ::testing::ValuesIn(UnreadCases()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& test) { return test.param.Name; });
 
 TEST(TerminalDriver, IgnoresSigint) {
     TProcess child({80, 25, XtermUtf8()}, [] {
@@ -808,7 +808,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OutOfMemoryCase{"Largest_ThreeFrames", 4096, 2048, 3, true},
                       OutOfMemoryCase{"Wide_HalfAFrame", 1500, 800, 0.5, false},
                       OutOfMemoryCase{"Wide_ThreeFrames", 1500, 800, 3, true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // No usable terminal: one line saying why, nothing drawn, nothing changed.
 struct OpenFailureCase {
@@ -862,7 +862,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {{"TERM", "dumb"}},
                         false,
                         "terminal type \"dumb\" cannot move the cursor"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(TerminalDriver, OnlyOneAtATime) {
     TProcess child({80, 25, XtermUtf8()}, [] {
@@ -1021,7 +1021,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, TerminalSignalRace,
                          ::testing::Values(RaceCase{"DriverStart", false, false, 3000, 25},
                                            RaceCase{"DriverEnd", false, true, 1500, 25},
                                            RaceCase{"ProgramStart", true, false, 8000, 25}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 // ---- The caret's shape: a block while a field overwrites, the terminal's own at every end ----
 
@@ -1118,6 +1118,6 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"LinuxConsoleSignal", "linux", "\x1b[?25h\x1b[?8c", "\x1b[?25h\x1b[?0c",
                   TShapeEnd::Signal, false},
         ShapeCase{"XtermBlockAlready", "xterm-256color", "", "", TShapeEnd::Destroyed}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 }  // namespace

@@ -109,6 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // Out of memory in the kernel: the program's report for an exhausted heap.
                       WaitFaultCase{"OutOfMemory", ENOMEM, 203,
                                     "Runtime error 203 at 00CB:0000.\r\n", "\r\n"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 }  // namespace
