@@ -7,7 +7,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
-#include <bit>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -31,27 +31,27 @@ constexpr int kOpenFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 // The random part of a temporary name, from the kernel's random numbers, so that nobody who can
 // write to the folder can take the names before they are tried (every name is made exclusively,
 // but a name taken beforehand would cost an attempt). Where the kernel gives none, the clock,
-// where this process's stack lies and a count, mixed (splitmix64).
+// the process number and a count, mixed (splitmix64).
 std::string RandomSuffix() {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::uint64_t x = 0;
-    if (::getrandom(&x, sizeof x, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof x)) {
+    std::array<unsigned char, kSuffixSize> bytes{};
+    if (::getrandom(bytes.data(), bytes.size(), GRND_NONBLOCK) !=
+        static_cast<ssize_t>(bytes.size())) {
         static std::uint64_t counter = 0;
-        const int local = 0;
-        x = static_cast<std::uint64_t>(
-                std::chrono::steady_clock::now().time_since_epoch().count()) ^
-            (static_cast<std::uint64_t>(std::bit_cast<std::uintptr_t>(&local)) << 16) ^
-            (++counter * 0x9E3779B97F4A7C15ULL);
-        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-        x ^= x >> 31;
+        std::uint64_t x = static_cast<std::uint64_t>(
+                              std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                          (static_cast<std::uint64_t>(::getpid()) << 20) ^
+                          (++counter * 0x9E3779B97F4A7C15ULL);
+        for (unsigned char& b : bytes) {
+            x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+            x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+            x ^= x >> 31;
+            b = static_cast<unsigned char>(x >> 56);
+        }
     }
     std::string suffix(kSuffixSize, 'X');
-    for (char& c : suffix) {
-        c = kLetters[x % 62];
-        x /= 62;
-    }
+    for (std::size_t i = 0; i < kSuffixSize; ++i) suffix[i] = kLetters[bytes[i] % 62];
     return suffix;
 }
 

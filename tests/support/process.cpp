@@ -135,6 +135,68 @@ double CpuSecondsOf(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// The descriptors the child is given: the terminal's end, where its streams go, and the write
+// ends of the pipes the parent reads.
+struct TChildEnds {
+    int Slave;
+    bool StreamsOnTerminal;
+    bool StdoutOnTerminal;
+    int Stdout;
+    int Stderr;
+    int Resume;
+    int NoReader;
+};
+
+// The child's side of TProcess: its session, its streams, its limits and folder, then the program
+// or the body. Allocates nothing before it execs.
+[[noreturn]] void BecomeTheChild(const TProcessOptions& options, const TChildEnds& ends,
+                                 const std::vector<char*>& args, std::vector<char*>& settings) {
+    const int slave = ends.Slave;
+    const bool streamsOnTerminal = ends.StreamsOnTerminal;
+    const bool stdoutOnTerminal = ends.StdoutOnTerminal;
+    if (options.Pty || options.NewSession) ::setsid();
+    if (options.NewGroup && !options.Pty && !options.NewSession) ::setpgid(0, 0);
+    if (options.Pty) ::ioctl(slave, TIOCSCTTY, 0);
+    if (streamsOnTerminal) {
+        ::dup2(slave, STDIN_FILENO);
+        ::dup2(slave, STDERR_FILENO);
+        ::dup2(slave, STDOUT_FILENO);
+    } else {
+        const int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, STDIN_FILENO);
+        ::close(null);
+    }
+    if (slave > STDERR_FILENO) ::close(slave);
+    if (!stdoutOnTerminal) Redirect(STDOUT_FILENO, options.Stdout, ends.Stdout, ends.NoReader);
+    if (!streamsOnTerminal) Redirect(STDERR_FILENO, options.Stderr, ends.Stderr, ends.NoReader);
+    if (options.KeepFd >= 0) {
+        if (options.KeepFd != 3) {
+            ::dup2(options.KeepFd, 3);
+        } else {
+            ::fcntl(3, F_SETFD, 0);
+        }
+    }
+    if (options.NoCoreFile) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+    }
+    std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGHUP, options.IgnoreHangup ? SIG_IGN : SIG_DFL);
+    if (!options.Dir.empty() && ::chdir(options.Dir.c_str()) != 0) {
+        ChildFail("chdir " + options.Dir);
+    }
+    if (options.InChild) options.InChild();
+    if (!options.Body) {
+        ::execvpe(args[0], args.data(), settings.data());
+        ::_exit(kExecFailed);
+    }
+    ::environ = settings.data();
+    // A body runs as the program's main does: the character set from its environment.
+    std::setlocale(LC_CTYPE, "");
+    if (options.JobControl) RunJob(options.Body, ends.Resume);
+    RunBody(options.Body);
+}
+
 void CloseIfOpen(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -176,47 +238,10 @@ TProcess::TProcess(const TProcessOptions& options) : gentle_(options.NewGroup) {
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
-        if (options.Pty || options.NewSession) ::setsid();
-        if (options.NewGroup && !options.Pty && !options.NewSession) ::setpgid(0, 0);
-        if (options.Pty) ::ioctl(slave, TIOCSCTTY, 0);
-        if (streamsOnTerminal) {
-            ::dup2(slave, STDIN_FILENO);
-            ::dup2(slave, STDERR_FILENO);
-            ::dup2(slave, STDOUT_FILENO);
-        } else {
-            const int null = ::open("/dev/null", O_RDONLY);
-            ::dup2(null, STDIN_FILENO);
-            ::close(null);
-        }
-        if (slave > STDERR_FILENO) ::close(slave);
-        if (!stdoutOnTerminal) Redirect(STDOUT_FILENO, options.Stdout, out[1], noReader[1]);
-        if (!streamsOnTerminal) Redirect(STDERR_FILENO, options.Stderr, err[1], noReader[1]);
-        if (options.KeepFd >= 0) {
-            if (options.KeepFd != 3) {
-                ::dup2(options.KeepFd, 3);
-            } else {
-                ::fcntl(3, F_SETFD, 0);
-            }
-        }
-        if (options.NoCoreFile) {
-            const rlimit noCore{0, 0};
-            ::setrlimit(RLIMIT_CORE, &noCore);
-        }
-        std::signal(SIGPIPE, SIG_DFL);
-        std::signal(SIGHUP, options.IgnoreHangup ? SIG_IGN : SIG_DFL);
-        if (!options.Dir.empty() && ::chdir(options.Dir.c_str()) != 0) {
-            ChildFail("chdir " + options.Dir);
-        }
-        if (options.InChild) options.InChild();
-        if (!options.Body) {
-            ::execvpe(args[0], args.data(), settings.data());
-            ::_exit(kExecFailed);
-        }
-        ::environ = settings.data();
-        // A body runs as the program's main does: the character set from its environment.
-        std::setlocale(LC_CTYPE, "");
-        if (options.JobControl) RunJob(options.Body, resume[0]);
-        RunBody(options.Body);
+        BecomeTheChild(
+            options,
+            {slave, streamsOnTerminal, stdoutOnTerminal, out[1], err[1], resume[0], noReader[1]},
+            args, settings);
     }
     if (options.NewGroup && !options.Pty && !options.NewSession) ::setpgid(pid_, pid_);
     group_ = options.NewGroup || options.Pty || options.NewSession;
