@@ -60,6 +60,8 @@ TProcessOptions AsScript(const TProgramStart& start) {
         if (::chdir(start.Dir.c_str()) != 0) ChildFail("chdir " + start.Dir);
         if (start.User && ::getuid() == 0) {
             if (::setgid(*start.User) != 0 || ::setuid(*start.User) != 0) ChildFail("setuid");
+            // The build may lie where that user cannot reach it (under /root in a chroot).
+            if (::access(SKELWRIGHT_BINARY, X_OK) != 0) ChildFail("the program as that user");
         }
     };
     return options;
