@@ -262,7 +262,9 @@ bool SkipNumericOperation(const char*& p) {
 bool TakesNumbers(const char* text) {
     if (text == nullptr) return false;
     for (const char* p = text; *p != '\0';) {
-        if (*p++ == '%' && !SkipNumericOperation(p)) return false;
+        const bool conversion = *p == '%';
+        ++p;
+        if (conversion && !SkipNumericOperation(p)) return false;
     }
     return true;
 }

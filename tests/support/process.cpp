@@ -163,6 +163,7 @@ struct TChildEnds {
         ::dup2(slave, STDOUT_FILENO);
     } else {
         const int null = ::open("/dev/null", O_RDONLY);
+        if (null < 0) ChildFail("open /dev/null");
         ::dup2(null, STDIN_FILENO);
         ::close(null);
     }
