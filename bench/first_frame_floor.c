@@ -1,9 +1,9 @@
 /* The floor bench/compare sets beside the limit: the least that any terminal program linked like
  * skelwright (dynamically with the C library, libtinfo inside) does before its first picture,
  * and nothing more. It takes the locale's character set, opens the terminal, reads the terminal's
- * terminfo entry, puts the terminal's input in raw mode, writes the bytes skelwright wrote for its first
- * picture (captured by bench/compare from the same terminal size) in one write, and waits for a
- * key. Its time from exec to the last byte is what those steps cost on this machine; what
+ * terminfo entry, puts the terminal's input in raw mode, writes the bytes skelwright wrote for its
+ * first picture (captured by bench/compare from the same terminal size) in one write, and waits for
+ * a key. Its time from exec to the last byte is what those steps cost on this machine; what
  * skelwright takes beyond it is its own work (the views, the cell writer, the handlers).
  *
  * Built by bench/compare for each size with the captured bytes inside:
