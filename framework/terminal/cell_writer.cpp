@@ -38,6 +38,7 @@ TCellWriter::TCellWriter(TTerminalCodes codes, const std::array<TCellLook, 256>&
 void TCellWriter::Forget() {
     x_ = y_ = kUnknown;
     rendition_ = foreground_ = background_ = kUnknown;
+    lookSet_ = kUnknown;
     cursorShown_ = kUnknown;
     lineDrawingEnabled_ = false;
 }
@@ -139,14 +140,21 @@ std::string TCellWriter::CellsAgain(int x, int y, const TScreenBuffer& frame,
 }
 
 void TCellWriter::SetLook(TCell cell, std::string& out) {
+    // What decides the look: the attribute, and whether the glyph is in the line-drawing set or
+    // a blank in the foreground colour. The same as last set, nothing changes.
+    const TGlyphCode& glyph = glyphs_[cell.Char];
+    const int key =
+        cell.Attr | (glyph.LineDrawing ? 0x100 : 0) | (glyph.BlankInForeground ? 0x200 : 0);
+    if (key == lookSet_) return;
     const TCellLook look = LookOf(cell);
-    const bool lineDrawing = glyphs_[cell.Char].LineDrawing;
+    const bool lineDrawing = glyph.LineDrawing;
     const int rendition = look.Rendition | (lineDrawing ? TCellLook::kLineDrawing : 0);
     if (codes_.CombinedRendition) {
         SetLookInOneSequence(look, rendition, out);
     } else {
         SetLookPieceByPiece(look, rendition, out);
     }
+    lookSet_ = key;
 }
 
 void TCellWriter::SetLookInOneSequence(const TCellLook& look, int rendition, std::string& out) {
@@ -236,6 +244,13 @@ void TCellWriter::WriteEqualCellsInRow(int x, int y, int count, TCell cell,
                                        const TScreenBuffer& frame, TPoint screen,
                                        std::string& out) {
     const std::string& glyph = glyphs_[cell.Char].Bytes;
+    if (count == 1) {  // a cell on its own: written as it is, never erased
+        MoveTo(x, y, frame, screen, true, out);
+        SetLook(cell, out);
+        out += glyph;
+        Advance(x + 1, y, screen);
+        return;
+    }
     const auto repeatOf = [this](int more) {
         return more >= 1 && codes_.RepeatLast ? codes_.RepeatLast(more) : std::string();
     };
@@ -379,11 +394,15 @@ std::uint8_t TCellWriter::ClearAttribute(const TScreenBuffer& frame, TPoint scre
         const TCell* row = &frame.At(0, y);
         for (int x = 0; x < screen.x; ++x) ++count[row[x].Attr];
     }
-    int best = 0, bestTotal = -1;
+    std::vector<int> used;  // the attributes the frame has, in order
     for (int a = 0; a < 256; ++a) {
-        if (count[a] == 0 || (looks_[a].Rendition & TCellLook::kReverse) != 0) continue;
+        if (count[a] != 0) used.push_back(a);
+    }
+    int best = 0, bestTotal = -1;
+    for (const int a : used) {
+        if ((looks_[a].Rendition & TCellLook::kReverse) != 0) continue;
         int total = 0;
-        for (int b = 0; b < 256; ++b) {
+        for (const int b : used) {
             if (looks_[b].Background == looks_[a].Background) total += count[b];
         }
         if (total > bestTotal || (total == bestTotal && count[a] > count[best])) {

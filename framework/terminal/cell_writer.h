@@ -211,6 +211,8 @@ class TCellWriter {
     int x_ = -2, y_ = -2;
     int rendition_ = -2;  // TCellLook::Rendition | kLineDrawing
     int foreground_ = -2, background_ = -2;
+    // The attribute and glyph kind (SetLook's key) the look now set was set for; -2 for none.
+    int lookSet_ = -2;
     int cursorShown_ = -2;
     bool blockShown_ = false;
     bool lineDrawingEnabled_ = false;

@@ -151,14 +151,14 @@ bool IsSgr(const std::string& text) {
 // (ECMA-48's 38:2::r:g:b or the common 38;2;r;g;b).
 std::function<std::string(int)> DirectColorCode(const char* set, const char* base) {
     if (set == nullptr) return {};
-    const std::string probe = Expanded(set, {0x123456L});
+    const std::string probe = ExpandedNumeric(set, {0x123456L});
     const std::string b = base;
     const bool colons = probe.find(b + ":2::18:52:86") != std::string::npos;
     if (!colons && probe.compare(0, 2, "\x1b[") != 0) return {};
     const std::string indexed = set;
     return [b, colons, indexed](int color) {
         if ((color & TCellLook::kDirect) == 0) {
-            return Expanded(indexed.c_str(), {color});
+            return ExpandedNumeric(indexed.c_str(), {color});
         }
         const int r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, bl = color & 0xFF;
         const char* sep = colons ? ":" : ";";
@@ -194,7 +194,7 @@ std::function<std::string(int)> Ecma48Color(bool foreground) {
 }
 
 std::function<std::string(int)> Parameterised(const char* cap) {
-    return [cap](int n) { return Expanded(cap, {n}); };
+    return [cap](int n) { return ExpandedNumeric(cap, {n}); };
 }
 
 // A move with one or two numbers that the terminal takes in decimal between fixed text (as
@@ -218,7 +218,7 @@ std::function<std::string(int)> OneNumber(std::function<std::string(int)> slow) 
 }
 
 std::function<std::string(int, int)> TwoNumbers(const char* cap) {
-    const auto slow = [cap](int a, int b) { return Expanded(cap, {a, b}); };
+    const auto slow = [cap](int a, int b) { return ExpandedNumeric(cap, {a, b}); };
     for (const int offset : {0, 1}) {
         const std::string probe = slow(1234, 5678);
         const std::string first = std::to_string(1234 + offset);
@@ -252,14 +252,15 @@ using TKnownColours = std::vector<std::pair<int, std::string>>;
 TKnownColours KnownColours(const std::function<std::string(int)>& code,
                            const std::array<TCellLook, 256>& looks, bool foreground) {
     if (!code) return {};
+    // A handful of colours (sixteen at most from the classic attributes), each looked for in
+    // the ones found so far.
     std::vector<int> colors;
-    colors.reserve(looks.size());
     for (const TCellLook& look : looks) {
         const int color = foreground ? look.Foreground : look.Background;
-        if (color >= 0) colors.push_back(color);
+        if (color >= 0 && std::find(colors.begin(), colors.end(), color) == colors.end()) {
+            colors.push_back(color);
+        }
     }
-    std::sort(colors.begin(), colors.end());
-    colors.erase(std::unique(colors.begin(), colors.end()), colors.end());
     TKnownColours known;
     known.reserve(colors.size());
     for (const int color : colors) known.emplace_back(color, code(color));
@@ -312,8 +313,8 @@ void SetRenditions(TTerminalCodes& codes, const std::string& sgr0) {
         if (i == 0 && !sgr0.empty()) {
             text = sgr0;
         } else if (sgr != nullptr) {
-            text = Expanded(sgr, {0L, 0L, withReverse ? 1L : 0L, 0L, 0L, withBold ? 1L : 0L, 0L, 0L,
-                                  withLineDrawing ? 1L : 0L});
+            text = ExpandedNumeric(sgr, {0L, 0L, withReverse ? 1L : 0L, 0L, 0L, withBold ? 1L : 0L,
+                                         0L, 0L, withLineDrawing ? 1L : 0L});
         } else {
             // The line-drawing set is switched on its own.
             text = codes.LineDrawingOff + sgr0;
@@ -326,9 +327,9 @@ void SetRenditions(TTerminalCodes& codes, const std::string& sgr0) {
 
 // The older colour forms (setf, setb) take the PC's numbers; setaf and setab the terminal's.
 std::function<std::string(int)> IndexedColour(const char* ansi, const char* pc) {
-    if (ansi != nullptr) return [ansi](int n) { return Expanded(ansi, {n}); };
+    if (ansi != nullptr) return [ansi](int n) { return ExpandedNumeric(ansi, {n}); };
     if (pc != nullptr) {
-        return [pc](int n) { return Expanded(pc, {kTerminalColor[n & 7] + (n & 8)}); };
+        return [pc](int n) { return ExpandedNumeric(pc, {kTerminalColor[n & 7] + (n & 8)}); };
     }
     return {};
 }
@@ -380,11 +381,11 @@ std::function<std::string(int)> RepeatCode() {
     const bool multiplexed = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr;
     const char* rep = NumericCapability("rep");
     if (rep == nullptr || multiplexed) return {};
-    const std::string x = Expanded(rep, {'x', 3L});
-    const std::string y = Expanded(rep, {'y', 3L});
+    const std::string x = ExpandedNumeric(rep, {'x', 3L});
+    const std::string y = ExpandedNumeric(rep, {'y', 3L});
     if (x.size() <= 1 || x[0] != 'x' || y[0] != 'y' || x.substr(1) != y.substr(1)) return {};
     return OneNumber([rep](int count) {
-        return Expanded(rep, {'x', static_cast<long>(count) + 1}).substr(1);
+        return ExpandedNumeric(rep, {'x', static_cast<long>(count) + 1}).substr(1);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "framework/shown_text.h"
 #include "framework/terminal/terminfo_parameters.h"
@@ -179,14 +180,20 @@ std::string BoundedDelays(const char* text) {
 
 }  // namespace
 
+namespace {
+
+// Without a delay in it (nor leading digits, which some builds of tputs take for one), tputs
+// would send the text as it is.
+bool SentAsItIs(const char* capability) {
+    return std::strchr(capability, '$') == nullptr && (*capability < '0' || *capability > '9');
+}
+
+}  // namespace
+
 std::string Expanded(const char* capability) {
     std::string out;
     if (capability == nullptr) return out;
-    // Without a delay in it (nor leading digits, which some builds of tputs take for one), tputs
-    // would send the text as it is.
-    if (std::strchr(capability, '$') == nullptr && (*capability < '0' || *capability > '9')) {
-        return capability;
-    }
+    if (SentAsItIs(capability)) return capability;
     const std::string text = BoundedDelays(capability);
     tputsTarget = &out;
     tputs(text.c_str(), 1, AppendToTarget);
@@ -276,9 +283,15 @@ const char* NumericCapability(const char* name) {
 
 std::string Expanded(const char* capability, std::initializer_list<long> parameters) {
     if (!TakesNumbers(capability)) return {};
+    return ExpandedNumeric(capability, parameters);
+}
+
+std::string ExpandedNumeric(const char* capability, std::initializer_list<long> parameters) {
+    if (capability == nullptr) return {};
     std::array<long, 9> p{};
     std::copy_n(parameters.begin(), std::min(parameters.size(), p.size()), p.begin());
-    if (const std::optional<std::string> expanded = ExpandParameters(capability, p)) {
+    if (std::optional<std::string> expanded = ExpandParameters(capability, p)) {
+        if (SentAsItIs(expanded->c_str())) return std::move(*expanded);
         return Expanded(expanded->c_str());
     }
     // Nine numbers always: the capability may refer to any of them.

@@ -32,5 +32,8 @@ std::string Expanded(const char* capability);
 // The same with up to nine numeric parameters (the rest are 0); empty also where the
 // capability cannot be given numbers.
 std::string Expanded(const char* capability, std::initializer_list<long> parameters);
+// The same for a capability already known to take numbers (from NumericCapability), which is
+// not checked again: the colours and moves are expanded often.
+std::string ExpandedNumeric(const char* numeric, std::initializer_list<long> parameters);
 // The same with two numeric parameters (a row and a column for cup).
 std::string Expanded(const char* capability, int first, int second);

@@ -183,6 +183,12 @@ class TExpansion {
     // A printf conversion: [:][-+# ]*[width][.precision] and d, o, x or X. Anything else (%s,
     // %l, the variables) is left to tparm.
     void Conversion() {
+        if (At(at_) == 'd') {  // the common form, without printf
+            char number[16];
+            const std::to_chars_result end = std::to_chars(number, number + sizeof number, Pop());
+            out_.append(number, end.ptr);
+            return;
+        }
         std::string format = "%";
         std::size_t i = at_;
         if (At(i) == ':') ++i;
@@ -200,11 +206,6 @@ class TExpansion {
         format += conversion;
         at_ = i;
         char number[128];
-        if (format == "%d") {  // the common form, without printf
-            const std::to_chars_result end = std::to_chars(number, number + sizeof number, Pop());
-            out_.append(number, end.ptr);
-            return;
-        }
         const int length = std::snprintf(number, sizeof number, format.c_str(), Pop());
         if (length < 0 || static_cast<std::size_t>(length) >= sizeof number) {
             ok_ = false;
