@@ -28,6 +28,15 @@ bool IsSynchronous(int sig) {
     return IsFault(sig) || sig == SIGTRAP || sig == SIGSYS;
 }
 
+// The ending signals nobody sends a program like this one but on purpose (the user signals, the
+// timers, the limits, the real-time ones): they are held back from the start and their handlers
+// go in after the first picture (InstallLaterSignalHandlers), so that the picture does not wait
+// for some forty system calls. One that comes before is handled then.
+bool IsRarelySent(int sig) {
+    return !IsSynchronous(sig) && sig != SIGABRT && sig != SIGTERM && sig != SIGHUP &&
+           sig != SIGQUIT;
+}
+
 std::vector<int> EndingSignals() {
     std::vector<int> signals = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGTRAP, SIGSYS,  SIGABRT,
                                 SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
@@ -49,6 +58,11 @@ struct TSignalHandling {
     std::array<bool, NSIG> Installed{};
     std::atomic<void (*)()> Cleanup{nullptr};
     bool OwnHandlerStack = false;  // the handlers' stack is ours (not a sanitizer's)
+    struct sigaction End {};       // the ending signals' handling
+    // The rarely sent signals this thread holds back until their handlers are in, those it
+    // did not hold already; whether they are still waiting for them.
+    sigset_t HeldUntilLater{};
+    bool LaterPending = false;
 };
 TSignalHandling handling;
 
@@ -94,6 +108,24 @@ void InstallHandlerStack() {
     handling.OwnHandlerStack = sigaltstack(&ours, nullptr) == 0;
 }
 
+// One call for each: the handler goes in and the previous handling comes back. A signal the
+// program was started with ignored (nohup) is then ignored again; a fault cannot be.
+void InstallEnding(int sig) {
+    Install(sig, handling.End);
+    const auto index = static_cast<std::size_t>(sig);
+    if (handling.Previous[index].sa_handler == SIG_IGN && !IsSynchronous(sig)) {
+        sigaction(sig, &handling.Previous[index], nullptr);
+        handling.Installed[index] = false;
+    }
+}
+
+// Lets the rarely sent signals through again, if they are still held for their handlers.
+void ReleaseHeldUntilLater() {
+    if (!handling.LaterPending) return;
+    handling.LaterPending = false;
+    pthread_sigmask(SIG_UNBLOCK, &handling.HeldUntilLater, nullptr);
+}
+
 void RemoveHandlerStack() {
     if (!handling.OwnHandlerStack) return;
     stack_t none{};
@@ -125,24 +157,44 @@ void InstallSignalHandlers(int notifyPipe) {
     sigemptyset(&notify.sa_mask);
     for (const int sig : kNotifySignals) Install(sig, notify);
 
-    struct sigaction end {};
+    struct sigaction& end = handling.End;
+    end = {};
     end.sa_sigaction = OnEndingSignal;
     end.sa_flags = SA_SIGINFO | SA_ONSTACK;
     // One handler at a time: a second signal waits until the first has given the terminal back.
     end.sa_mask = handling.Blockable;
     for (const int sig : kNotifySignals) sigaddset(&end.sa_mask, sig);
-    // One call for each: the handler goes in and the previous handling comes back. A signal
-    // the program was started with ignored (nohup) is then ignored again; a fault cannot be.
+    // The rarely sent ones are held back until InstallLaterSignalHandlers (those the thread
+    // held already stay held after it).
+    sigset_t later, before;
+    sigemptyset(&later);
+    for (const int sig : ending) {
+        if (IsRarelySent(sig)) sigaddset(&later, sig);
+    }
+    pthread_sigmask(SIG_BLOCK, &later, &before);
+    handling.HeldUntilLater = later;
+    for (const int sig : ending) {
+        if (IsRarelySent(sig) && sigismember(&before, sig) == 1) {
+            sigdelset(&handling.HeldUntilLater, sig);
+        }
+    }
+    handling.LaterPending = true;
     // Meanwhile the signals are held back, and the ignoring discards one that came.
     const TEndingSignalsBlocked held;
     for (const int sig : ending) {
-        Install(sig, end);
-        const auto index = static_cast<std::size_t>(sig);
-        if (handling.Previous[index].sa_handler == SIG_IGN && !IsSynchronous(sig)) {
-            sigaction(sig, &handling.Previous[index], nullptr);
-            handling.Installed[index] = false;
+        if (!IsRarelySent(sig)) InstallEnding(sig);
+    }
+}
+
+void InstallLaterSignalHandlers() {
+    if (!handling.LaterPending) return;
+    {
+        const TEndingSignalsBlocked held;
+        for (const int sig : EndingSignals()) {
+            if (IsRarelySent(sig)) InstallEnding(sig);
         }
     }
+    ReleaseHeldUntilLater();  // one that came meanwhile is handled now
 }
 
 void RestoreSignalHandlers() {
@@ -151,6 +203,9 @@ void RestoreSignalHandlers() {
         sigaction(static_cast<int>(sig), &handling.Previous[sig], nullptr);
         handling.Installed[sig] = false;
     }
+    // Closed before the first picture: a rarely sent signal that came meanwhile meets its
+    // previous handling now, as it would have without the driver.
+    ReleaseHeldUntilLater();
     RemoveHandlerStack();
     handling.NotifyPipe = -1;
 }

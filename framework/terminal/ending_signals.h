@@ -9,8 +9,14 @@
 // Installs the handlers, each signal's previous handling kept for RestoreSignalHandlers. A
 // resize writes 'W' to `notifyPipe`, a stop 'T' and a continue 'C'. A signal the program was
 // started with ignored (nohup) stays ignored, unless it is raised by a failing instruction.
+// The ending signals that are rarely sent (SIGUSR1, the timers, the real-time signals, ...) are
+// held back until InstallLaterSignalHandlers, which the driver calls once its first picture is
+// out.
 void InstallSignalHandlers(int notifyPipe);
-// Puts back what InstallSignalHandlers replaced.
+// The handlers of the rarely sent ending signals; one that came since InstallSignalHandlers is
+// handled now. Once only: later calls do nothing.
+void InstallLaterSignalHandlers();
+// Puts back what the two replaced, and lets through what the first held back.
 void RestoreSignalHandlers();
 
 // `cleanup` runs in the handler of an ending signal after the terminal has been given back and

@@ -638,6 +638,7 @@ void TTerminalDriver::Flush(const TScreenBuffer& frame, const TCursorState& curs
     d.LastSource = &frame;
     const TRect changed = sameSource ? frame.Changed() : frame.Extent();
     d.Draw(d.Last, frame, changed);
+    InstallLaterSignalHandlers();  // the first picture is out
     if (d.Last.Width() == frame.Width() && d.Last.Height() == frame.Height()) {
         d.Last.CopyArea(frame, changed);  // in place: nothing to allocate
         return;
@@ -659,6 +660,7 @@ TEvent TTerminalDriver::GetEvent() {
             d.Queue.pop_front();
             return event;
         }
+        InstallLaterSignalHandlers();  // where nothing was drawn before the first wait
         // Sleeps until input or a signal comes; only a sequence in progress sets a time limit.
         pollfd fds[2] = {{d.Tty, POLLIN, 0}, {d.PipeRead, POLLIN, 0}};
         const int ready = ::poll(fds, 2, d.Decoder.WaitMs(NowMs()));

@@ -570,6 +570,52 @@ TEST_P(TerminalFatalSignal, GivesTheTerminalBackAndDiesOfTheSignal) {
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalFatalSignal, ::testing::ValuesIn(SignalCases()),
                          [](const auto& test) { return test.param.Name; });
 
+// A rarely sent signal (here SIGUSR1) that comes before the first picture waits for it: then
+// it is handled as any ending signal. Where the driver closes before any picture, the signal
+// meets the handling the process had, once the terminal is back.
+struct EarlySignalCase {
+    const char* Name;
+    bool Draws;            // a picture goes out before the driver closes
+    const char* Expected;  // what the child printed
+};
+
+void PrintTo(const EarlySignalCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+const EarlySignalCase kEarlySignalCases[] = {
+    {"HandledOnceThePictureIsOut", true, "held\ncleanup after the terminal\n"},
+    {"DefaultWhenClosedBeforeAnyPicture", false, "held\n"},
+};
+
+class TerminalEarlySignal : public ::testing::TestWithParam<EarlySignalCase> {};
+
+TEST_P(TerminalEarlySignal, WaitsForThePicture) {
+    const EarlySignalCase& c = GetParam();
+    TProcess child({80, 25, XtermUtf8()}, [&c] {
+        auto driver = OpenWithCleanup();
+        if (!driver) return 3;
+        ::raise(SIGUSR1);
+        sigset_t pending;
+        sigpending(&pending);
+        if (sigismember(&pending, SIGUSR1) == 1) Say("held");
+        if (c.Draws) driver->Flush(SampleFrame(driver->Size()), TCursorState{});
+        driver.reset();
+        return 0;
+    });
+    const int status = child.Wait().Status;
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGUSR1);
+    EXPECT_TRUE(GaveTheTerminalBack(child, 0)) << testing::PrintToString(child.Terminal());
+    if (c.Draws) {
+        EXPECT_NE(child.Terminal().find("Hello"), std::string::npos);
+    }
+    EXPECT_EQ(child.Stdout(), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalEarlySignal, ::testing::ValuesIn(kEarlySignalCases),
+                         [](const auto& test) { return std::string(test.param.Name); });
+
 // Real faults, which the sanitizers do not see coming: the terminal is given back first, also
 // when the fault is a stack overflow and there is no stack left for the handler on the one
 // that overflowed.
