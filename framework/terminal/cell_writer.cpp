@@ -26,13 +26,17 @@ std::string_view SgrParameters(const std::string& sequence) {
 
 }  // namespace
 
-TCellWriter::TCellWriter(TTerminalCodes codes, const std::array<TCellLook, 256>& looks,
-                         std::array<TGlyphCode, 256> glyphs)
-    : codes_(std::move(codes)), looks_(looks), glyphs_(std::move(glyphs)) {
+void TCellWriter::Reset(TTerminalCodes codes, const std::array<TCellLook, 256>& looks,
+                        const std::array<TGlyphCode, 256>& glyphs) {
+    codes_ = std::move(codes);
+    looks_ = looks;
+    glyphs_ = glyphs;
     for (std::size_t i = 0; i < glyphs_.size(); ++i) {
         blank_[i] = glyphs_[i].Bytes == " " && !glyphs_[i].LineDrawing;
     }
-    if (codes_.RepeatLast) shortestRepeat_ = codes_.RepeatLast(1).size();
+    shortestRepeat_ = codes_.RepeatLast ? codes_.RepeatLast(1).size() : 0;
+    Forget();
+    blockShown_ = false;
 }
 
 void TCellWriter::Forget() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/geometry.h"
@@ -85,7 +86,12 @@ class TCellWriter {
   public:
     TCellWriter() = default;
     TCellWriter(TTerminalCodes codes, const std::array<TCellLook, 256>& looks,
-                std::array<TGlyphCode, 256> glyphs);
+                const std::array<TGlyphCode, 256>& glyphs) {
+        Reset(std::move(codes), looks, glyphs);
+    }
+    // Makes this writer what the constructor would, in place (its tables are some 15 KB).
+    void Reset(TTerminalCodes codes, const std::array<TCellLook, 256>& looks,
+               const std::array<TGlyphCode, 256>& glyphs);
 
     // Appends to `out` what turns `previous` into `next` on a terminal of `screen` cells (the
     // cells of either frame beyond it are left out) and puts the cursor as `cursor` says: shown

@@ -408,7 +408,13 @@ bool TakesCombinedRendition(const TTerminalCodes& codes, const TKnownColours& fo
 
 }  // namespace
 
-TCellWriter BuildCellWriter(const TTerminalTraits& given) {
+TCellWriter BuildCellWriter(const TTerminalTraits& traits) {
+    TCellWriter writer;
+    BuildCellWriter(traits, writer);
+    return writer;
+}
+
+void BuildCellWriter(const TTerminalTraits& given, TCellWriter& writer) {
     TTerminalTraits traits = given;
     const int colors = tigetnum("colors");
     traits.DirectColor = traits.Colors && (tigetflag("RGB") > 0 || colors >= 0x1000000);
@@ -433,5 +439,5 @@ TCellWriter BuildCellWriter(const TTerminalTraits& given) {
         TakesCombinedRendition(codes, foregrounds, backgrounds, sgr0, traits.Colors);
     codes.Foreground = Remembered(std::move(codes.Foreground), std::move(foregrounds));
     codes.Background = Remembered(std::move(codes.Background), std::move(backgrounds));
-    return TCellWriter(std::move(codes), looks, glyphs);
+    writer.Reset(std::move(codes), looks, glyphs);
 }

@@ -47,3 +47,5 @@ TGlyphCode CellGlyph(std::uint8_t ch, const TTerminalTraits& traits);
 
 // The writer for the terminal whose terminfo entry is current.
 TCellWriter BuildCellWriter(const TTerminalTraits& traits);
+// The same into `writer`, in place.
+void BuildCellWriter(const TTerminalTraits& traits, TCellWriter& writer);

@@ -258,7 +258,7 @@ void TTerminalDriver::TImpl::LearnTerminal() {
     TakeKeypad = Expanded(Capability("smkx"));
     heldTerminal.GiveBackKeypad.Set(Expanded(Capability("rmkx")));
     heldTerminal.GiveBackDrawing.Set(Expanded(Capability("sgr0")) + Traits.CursorNormal);
-    Writer = BuildCellWriter(Traits);
+    BuildCellWriter(Traits, Writer);
 }
 
 void TTerminalDriver::TImpl::BuildDecoder() {
@@ -370,7 +370,7 @@ void TTerminalDriver::TImpl::TakeAnswers(bool redraw) {
             // 256 colours: the classic colours by value, as on any such terminal.
             Traits.ColorCount = 256;
             Traits.ColorsFromAnswer = true;
-            Writer = BuildCellWriter(Traits);
+            BuildCellWriter(Traits, Writer);
             if (redraw && Last.Width() > 0) Draw(TScreenBuffer(), Last, Last.Extent());
         }
     }
