@@ -16,18 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-__asm__(
-    ".section .rodata\n"
-    ".globl frame_bytes\n"
-    "frame_bytes:\n"
-    ".incbin \"" FRAME_FILE
-    "\"\n"
-    ".globl frame_end\n"
-    "frame_end:\n"
-    ".previous\n");
-
-extern const char frame_bytes[];
-extern const char frame_end[];
+#include "captured_frame.h"
 
 int main(void) {
     setlocale(LC_CTYPE, "");

@@ -11,18 +11,7 @@
  *      -o limit bench/first_frame_limit.c
  */
 
-__asm__(
-    ".section .rodata\n"
-    ".globl frame_bytes\n"
-    "frame_bytes:\n"
-    ".incbin \"" FRAME_FILE
-    "\"\n"
-    ".globl frame_end\n"
-    "frame_end:\n"
-    ".previous\n");
-
-extern const char frame_bytes[];
-extern const char frame_end[];
+#include "captured_frame.h"
 
 enum { kRead = 0, kWrite = 1, kExit = 60 };
 
